@@ -1,0 +1,81 @@
+// Start-up and shutdown in their fixed order; everything else happens in the
+// main window and the message loop.
+
+#include <AudioOutputs.h>
+#include <Colours.h>
+#include <EventGuard.h>
+#include <Globals.h>
+#include <IniFile.h>
+#include <InstanceGuard.h>
+#include <Services.h>
+#include <uhr3form01.h>
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+#include <memory>
+
+namespace {
+
+// The program speaks German whatever the desktop's language, so the standard
+// buttons and boxes of Qt do too.
+void loadGermanTranslations(QApplication& app, QTranslator& translator)
+{
+    if (translator.load(QStringLiteral("qtbase_de"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        app.installTranslator(&translator);
+    }
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    // The main window alone decides when the program ends: it hides itself
+    // for the about box, the settings dialog and the tray.
+    app.setQuitOnLastWindowClosed(false);
+    app.setDesktopFileName(QStringLiteral("de.tirilo.Tirilo"));
+    QTranslator translator;
+    loadGermanTranslations(app, translator);
+    InstallFontSubstitutes();
+    const Services services = RealServices();
+
+    // The units start; only the settings store acts.
+    SetAudioOutputCounter(&platform::CountAudioOutputs);
+    try {
+        LoadSettings();
+    } catch (const IniWriteError& error) {
+        services.messages->Error(nullptr, QString::fromUtf8(error.what()));
+        return 1;
+    }
+
+    // One copy per user. The refused copy writes nothing to the settings file:
+    // the running copy's planned alarm must survive.
+    platform::InstanceGuard instanceGuard("tirilo");
+    if (!instanceGuard.Acquire()) {
+        services.messages->Information(nullptr, QStringLiteral("Tirilo ... ist bereits aktiv!"));
+        return 0;
+    }
+
+    auto window = std::make_unique<TUhrFormular>(services);
+    Guarded(window.get(), services.messages, [&] { window->FormCreate(); });
+    window->CentreOnDesktop();
+    window->show();
+    QObject::connect(window.get(), &TUhrFormular::Closed, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+
+    app.exec();
+
+    // The units stop in reverse order: the main window's unit frees its
+    // glyphs, then the settings are written back.
+    FreeGlyphs();
+    try {
+        SaveSettings();
+    } catch (const IniWriteError& error) {
+        services.messages->Error(nullptr, QString::fromUtf8(error.what()));
+    }
+    window.reset();
+    return 0;
+}

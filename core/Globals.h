@@ -1,0 +1,56 @@
+#pragma once
+// The settings of the program, held in memory from LoadSettings to
+// SaveSettings, and the settings file tirilo.ini.
+//
+// The chord thread reads ToneFrequency, ToneDuration and SpeakerLoops while
+// the settings dialog may store SpeakerLoops, hence the atomics.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+inline constexpr std::array<std::uint16_t, 4> DefaultToneFrequency{440, 523, 659, 880};
+inline constexpr std::array<std::uint16_t, 4> DefaultToneDuration{150, 100, 125, 200};
+
+extern std::array<std::atomic<std::uint16_t>, 4> ToneFrequency; // Hz, notes 1..4 at 0..3
+extern std::array<std::atomic<std::uint16_t>, 4> ToneDuration;  // ms
+extern std::atomic<std::uint16_t> SpeakerLoops;
+extern std::atomic<std::uint16_t> SoundLoops;
+extern std::atomic<std::uint16_t> MaxHours;
+extern std::atomic<bool> SpeakerEnabled;
+extern std::atomic<bool> SoundEnabled;
+extern std::atomic<bool> SoundCardPresent;
+
+// The bare name of the settings file, used in messages.
+inline constexpr const char* SettingsFileName = "tirilo.ini";
+
+// The one place that names the settings file: tirilo.ini in the user's
+// configuration folder ($XDG_CONFIG_HOME, else ~/.config).
+std::string SettingsFilePath();
+
+// How many audio outputs the machine has. The real port asks Qt Multimedia;
+// tests install their own.
+using AudioOutputCounter = std::function<int()>;
+void SetAudioOutputCounter(AudioOutputCounter counter);
+
+// Reads every setting with its default, detects the audio outputs, writes the
+// defaults on a first run and clamps what it read. Throws IniWriteError when
+// the first-run write fails.
+void LoadSettings();
+
+// Writes the four settings the user can change at run time and empties the
+// planned alarm. Throws IniWriteError at the first failing write.
+void SaveSettings();
+
+// The planned-alarm record, kept in the same file.
+inline constexpr const char* CrashSection = "Crashdaten";
+inline constexpr const char* CrashKey = "PlanWeckzeit";
+void WritePlannedAlarm(const std::string& text);
+std::string ReadPlannedAlarm();
+
+// The integer rule of the settings file: a whole 32-bit integer, decimal with
+// an optional sign, or hexadecimal after "$", "x", "X", "0x" or "0X"; leading
+// blanks skipped; anything else gives the default.
+std::int32_t ParseIniInteger(const std::string& text, std::int32_t defaultValue);

@@ -1,0 +1,212 @@
+#include "Controls.h"
+
+#include <QBitmap>
+#include <QEvent>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QResizeEvent>
+
+namespace {
+constexpr const char* HintProperty = "tiriloHint";
+constexpr const char* ShowHintProperty = "tiriloShowHint";
+
+void refreshToolTip(QWidget* w)
+{
+    w->setToolTip(ShowsHint(w) ? Hint(w) : QString());
+}
+} // namespace
+
+void SetHint(QWidget* w, const QString& hint)
+{
+    w->setProperty(HintProperty, hint);
+    refreshToolTip(w);
+}
+
+void SetShowHint(QWidget* w, bool show)
+{
+    w->setProperty(ShowHintProperty, show);
+    refreshToolTip(w);
+}
+
+QString Hint(const QWidget* w)
+{
+    return w->property(HintProperty).toString();
+}
+bool ShowsHint(const QWidget* w)
+{
+    return w->property(ShowHintProperty).toBool();
+}
+
+bool ShiftState::IsRightButtonAlone() const
+{
+    const Qt::KeyboardModifiers keys =
+        modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    return buttons == Qt::RightButton && keys == Qt::NoModifier && !doubleClick;
+}
+
+QFont DesignFont(const QString& family, int pixelSize, bool bold)
+{
+    QFont font(family);
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+void SetColours(QWidget* w, const QColor& background, const QColor& text)
+{
+    QPalette p = w->palette();
+    if (background.isValid()) {
+        p.setColor(QPalette::Window, background);
+        p.setColor(QPalette::Base, background);
+        p.setColor(QPalette::Button, background);
+        w->setAutoFillBackground(true);
+    }
+    if (text.isValid()) {
+        p.setColor(QPalette::WindowText, text);
+        p.setColor(QPalette::Text, text);
+        p.setColor(QPalette::ButtonText, text);
+    }
+    w->setPalette(p);
+}
+
+TPanel::TPanel(QWidget* parent, const QColor& background) : QFrame(parent)
+{
+    setFrameShape(QFrame::Panel);
+    setFrameShadow(QFrame::Plain);
+    setLineWidth(1);
+    SetColours(this, background, QColor());
+}
+
+TSpeedButton::TSpeedButton(QWidget* parent) : QToolButton(parent)
+{
+    setAutoRaise(true);
+    setFocusPolicy(Qt::NoFocus);
+    setToolButtonStyle(Qt::ToolButtonIconOnly);
+}
+
+void TSpeedButton::mousePressEvent(QMouseEvent* event)
+{
+    emit MouseDown(event->button(), ShiftState{event->buttons(), event->modifiers(), false});
+    if (event->button() == Qt::LeftButton) {
+        QToolButton::mousePressEvent(event);
+    } else {
+        event->accept();
+    }
+}
+
+void TSpeedButton::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    emit MouseDown(event->button(), ShiftState{event->buttons(), event->modifiers(), true});
+    if (event->button() == Qt::LeftButton) {
+        // The second press of a fast double-click is a press like any other
+        // for a toggle button: it must flip it back.
+        QToolButton::mousePressEvent(event);
+    } else {
+        event->accept();
+    }
+}
+
+TTimeEdit::TTimeEdit(QWidget* parent) : QLineEdit(parent)
+{
+    setMaxLength(2);
+    setFrame(true);
+    setFocusPolicy(Qt::ClickFocus);
+    setContextMenuPolicy(Qt::PreventContextMenu);
+    setCursor(Qt::PointingHandCursor);
+}
+
+bool TTimeEdit::event(QEvent* event)
+{
+    // A field never claims a key combination with Ctrl or Alt: those belong
+    // to the window's menu shortcuts, even while the field has the focus.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier) ||
+            (key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F35)) {
+            event->ignore();
+            return false;
+        }
+    }
+    return QLineEdit::event(event);
+}
+
+void TTimeEdit::mousePressEvent(QMouseEvent* event)
+{
+    emit MouseDown(event->button(), ShiftState{event->buttons(), event->modifiers(), false});
+    if (event->button() == Qt::LeftButton) {
+        QLineEdit::mousePressEvent(event);
+    } else {
+        event->accept();
+    }
+}
+
+void TTimeEdit::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        emit DblClick();
+    } else {
+        emit MouseDown(event->button(), ShiftState{event->buttons(), event->modifiers(), true});
+    }
+    event->accept();
+}
+
+void TTimeEdit::keyPressEvent(QKeyEvent* event)
+{
+    if (!event->text().isEmpty()) {
+        emit KeyPress(event);
+        if (event->isAccepted()) {
+            return;
+        }
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+TSpinButton::TSpinButton(QWidget* parent)
+    : QWidget(parent), up_(new QToolButton(this)), down_(new QToolButton(this))
+{
+    const QPixmap upArrow = LoadTransparentBitmap(QStringLiteral(":/SPINUP"));
+    const QPixmap downArrow = LoadTransparentBitmap(QStringLiteral(":/SPINDOWN"));
+    for (QToolButton* arrow : {up_, down_}) {
+        arrow->setFocusPolicy(Qt::NoFocus);
+        arrow->setAutoRepeat(true);
+        arrow->setAutoRepeatDelay(RepeatDelayMs);
+        arrow->setAutoRepeatInterval(RepeatIntervalMs);
+    }
+    up_->setIcon(QIcon(upArrow));
+    down_->setIcon(QIcon(downArrow));
+    up_->setIconSize(QSize(9, 6));
+    down_->setIconSize(QSize(9, 6));
+    up_->setObjectName(QStringLiteral("up"));
+    down_->setObjectName(QStringLiteral("down"));
+    connect(up_, &QToolButton::clicked, this, &TSpinButton::UpClick);
+    connect(down_, &QToolButton::clicked, this, &TSpinButton::DownClick);
+}
+
+void TSpinButton::resizeEvent(QResizeEvent* event)
+{
+    const int w = event->size().width();
+    const int h = event->size().height();
+    up_->setGeometry(0, 0, w, h / 2);
+    down_->setGeometry(0, h / 2, w, h - h / 2);
+}
+
+QPixmap LoadTransparentBitmap(const QString& resourcePath)
+{
+    QImage image(resourcePath);
+    if (image.isNull()) {
+        return {};
+    }
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    const QRgb transparent = image.pixel(0, image.height() - 1);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (line[x] == transparent) {
+                line[x] = qRgba(0, 0, 0, 0);
+            }
+        }
+    }
+    return QPixmap::fromImage(image);
+}

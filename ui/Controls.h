@@ -1,0 +1,107 @@
+#pragma once
+// The few widget kinds the windows are built from, with the behaviour the
+// window logic relies on: hints that can be switched off, a flat toggle
+// button whose down state flips before its click handler runs, fields that
+// report double-clicks and right presses with their shift state, and spin
+// arrows that act on release and repeat while held.
+
+#include <QColor>
+#include <QFrame>
+#include <QLineEdit>
+#include <QToolButton>
+
+class QLabel;
+
+// Hints: the text a control shows on hover, and whether it shows it.
+void SetHint(QWidget* w, const QString& hint);
+void SetShowHint(QWidget* w, bool show);
+QString Hint(const QWidget* w);
+bool ShowsHint(const QWidget* w);
+
+// The shift state of a mouse press: which buttons and keys, and whether the
+// press is the second one of a double-click.
+struct ShiftState
+{
+    Qt::MouseButtons buttons;
+    Qt::KeyboardModifiers modifiers;
+    bool doubleClick = false;
+
+    // Exactly the right button: no other button, no Shift, Ctrl or Alt, no
+    // double-click mark.
+    bool IsRightButtonAlone() const;
+};
+
+QFont DesignFont(const QString& family, int pixelSize, bool bold = false);
+void SetColours(QWidget* w, const QColor& background, const QColor& text);
+
+class TPanel : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit TPanel(QWidget* parent, const QColor& background);
+};
+
+class TSpeedButton : public QToolButton
+{
+    Q_OBJECT
+public:
+    explicit TSpeedButton(QWidget* parent);
+    bool Down() const { return isChecked(); }
+    void SetDown(bool down) { setChecked(down); }
+
+signals:
+    void MouseDown(Qt::MouseButton button, ShiftState shift);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+};
+
+class TTimeEdit : public QLineEdit
+{
+    Q_OBJECT
+public:
+    explicit TTimeEdit(QWidget* parent);
+
+signals:
+    void DblClick();
+    void MouseDown(Qt::MouseButton button, ShiftState shift);
+    // Every key that types a character; the handler decides its fate.
+    void KeyPress(QKeyEvent* event);
+
+protected:
+    bool event(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+// Two stacked arrow buttons, the up arrow above. An arrow acts when the left
+// button is released over it; held down it also acts 400 ms after the press
+// and then every 100 ms.
+class TSpinButton : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TSpinButton(QWidget* parent);
+    QToolButton* UpButton() const { return up_; }
+    QToolButton* DownButton() const { return down_; }
+
+    static constexpr int RepeatDelayMs = 400;
+    static constexpr int RepeatIntervalMs = 100;
+
+signals:
+    void UpClick();
+    void DownClick();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QToolButton* up_;
+    QToolButton* down_;
+};
+
+// A bitmap resource with its transparent colour, the colour of its
+// bottom-left pixel, made transparent.
+QPixmap LoadTransparentBitmap(const QString& resourcePath);

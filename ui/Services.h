@@ -1,0 +1,50 @@
+#pragma once
+// What the main window needs from the world outside it: message boxes, modal
+// dialogs, the help viewer. The running program uses the real ones; window
+// tests put recorders in their place so nothing modal blocks them.
+
+#include <QString>
+
+class QDialog;
+class QWidget;
+
+class MessageBoxes
+{
+public:
+    virtual ~MessageBoxes() = default;
+    // Information symbol, title "Information", one OK button.
+    virtual void Information(QWidget* parent, const QString& text) = 0;
+    // The given caption and text, one OK button, no symbol.
+    virtual void Plain(QWidget* parent, const QString& caption, const QString& text) = 0;
+    // The standard error box for an error raised by a handler.
+    virtual void Error(QWidget* parent, const QString& text) = 0;
+};
+
+class DialogRunner
+{
+public:
+    virtual ~DialogRunner() = default;
+    // Shows the dialog modally and returns its result.
+    virtual int Exec(QDialog& dialog) = 0;
+};
+
+class HelpViewer
+{
+public:
+    virtual ~HelpViewer() = default;
+    // Opens the contents of the help; true when that succeeded.
+    virtual bool ShowContents() = 0;
+};
+
+struct Services
+{
+    MessageBoxes* messages = nullptr;
+    DialogRunner* dialogs = nullptr;
+    HelpViewer* help = nullptr;
+};
+
+// The real services of the running program.
+Services RealServices();
+
+// The title of the application, used by the standard error box.
+inline const QString ApplicationTitle = QStringLiteral("Tirilo ...");

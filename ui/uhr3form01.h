@@ -1,0 +1,122 @@
+#pragma once
+// The main window: the clock, the two entry rows, the alarm and clear
+// buttons and the menus. Its logic is split by concern over several files:
+// uhr3form01_layout.cpp (design, menus, shortcuts, help and about),
+// uhr3form01_control.cpp (creation, close, tick, arming, firing).
+
+#include "Controls.h"
+#include "EventGuard.h"
+#include "Services.h"
+
+#include <QKeySequence>
+#include <QMainWindow>
+#include <QPixmap>
+
+#include <memory>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QShortcut;
+class QTimer;
+
+// The two glyphs of the second button, loaded when the window is created and
+// freed at shutdown; a button given one keeps its own copy.
+extern std::unique_ptr<QPixmap> ClearGlyph;
+extern std::unique_ptr<QPixmap> TrayGlyph;
+void FreeGlyphs();
+
+class TUhrFormular : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit TUhrFormular(const Services& services, QWidget* parent = nullptr);
+    ~TUhrFormular() override;
+
+    // Creation handler: runs once after the design is built, before the
+    // window is first shown. Errors are shown in the standard error box.
+    void FormCreate();
+    bool FormCloseQuery();
+    void FormClose();
+
+    // Places the window in the middle of the desktop.
+    void CentreOnDesktop();
+
+    // Menu handlers.
+    void Einschalten1Click();
+    void Ausblenden2Click();
+    void Abstellen1Click();
+    void Lschen1Click();
+    void berprfen1Click();
+    void Einstellungen1Click();
+    void Beenden1Click();
+    void Inhalt1Click();
+    void Info1Click();
+
+    // Runs the handler of the first menu item, in menu order, that carries
+    // this shortcut: when that item is disabled the key does nothing.
+    void DispatchShortcut(const QKeySequence& key);
+    std::vector<QAction*> MenuItemsInOrder() const;
+
+    void EditInStdKeyPress(QKeyEvent* event);
+
+    // Controls, named as designed.
+    QLabel* IconTrayImage = nullptr;
+    TPanel* Panel1 = nullptr;
+    TSpeedButton* SpeedButton1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label4 = nullptr;
+    TSpeedButton* SpeedButton2 = nullptr;
+    TTimeEdit* EditMin = nullptr;
+    TSpinButton* SpinButton1 = nullptr;
+    TTimeEdit* EditInMin = nullptr;
+    TSpinButton* SpinButton2 = nullptr;
+    TTimeEdit* EditInStd = nullptr;
+    TTimeEdit* EditStd = nullptr;
+    TPanel* Panel3 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    TPanel* Panel2 = nullptr;
+    QLabel* TimeText = nullptr;
+    QTimer* Timer = nullptr;
+
+    QMenu* Datei1 = nullptr;
+    QAction* Einschalten1 = nullptr;
+    QAction* Ausblenden2 = nullptr;
+    QAction* Abstellen1 = nullptr;
+    QAction* Lschen1 = nullptr;
+    QAction* berprfen1 = nullptr;
+    QAction* Einstellungen1 = nullptr;
+    QAction* Beenden1 = nullptr;
+    QMenu* Hilfe1 = nullptr;
+    QAction* Inhalt1 = nullptr;
+    QAction* Info1 = nullptr;
+
+    // Whether the empty context menu of the four fields is active.
+    bool PopupMenu1AutoPopup = false;
+
+    const Services& services() const { return services_; }
+
+signals:
+    // The window has closed for good; the application ends.
+    void Closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildDesign();
+    void BuildMenus();
+    void BindEvents();
+    void BindControllerEvents();
+    QAction* AddMenuItem(QMenu* menu, const QString& caption, const QKeySequence& shortcut,
+                         bool enabled, void (TUhrFormular::*handler)());
+    template <typename F> void Guard(F&& handler)
+    {
+        Guarded(this, services_.messages, std::forward<F>(handler));
+    }
+
+    Services services_;
+    std::vector<QShortcut*> shortcuts_;
+};
