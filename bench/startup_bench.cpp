@@ -54,7 +54,7 @@ struct Options
     int timeoutMs = 20000;
     bool showOutput = false;
     std::string title;
-    std::optional<std::regex> titleRegex;
+    std::optional<std::wregex> titleRegex;
     std::vector<std::string> command;
 };
 
@@ -78,6 +78,40 @@ struct RunResult
                  "[ARGS...]\n",
                  message);
     std::exit(2);
+}
+
+// Titles are UTF-8, but a byte-wise regex would let "." match half an
+// umlaut; matched as wide characters, "." is one letter. Broken sequences
+// become U+FFFD rather than failing the match outright.
+std::wstring wideFromUtf8(const std::string& text)
+{
+    std::wstring wide;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const int extra = lead < 0x80    ? 0
+                          : lead >= 0xF0 ? 3
+                          : lead >= 0xE0 ? 2
+                          : lead >= 0xC0 ? 1
+                                         : -1;
+        char32_t code = extra == 0   ? lead
+                        : extra == 1 ? lead & 0x1F
+                        : extra == 2 ? lead & 0x0F
+                                     : lead & 0x07;
+        bool ok = extra >= 0 && i + static_cast<std::size_t>(extra) < text.size();
+        for (int k = 1; ok && k <= extra; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+            ok = (next & 0xC0) == 0x80;
+            code = (code << 6) | (next & 0x3F);
+        }
+        if (!ok) {
+            wide += L'\uFFFD';
+            ++i;
+            continue;
+        }
+        wide += static_cast<wchar_t>(code);
+        i += static_cast<std::size_t>(extra) + 1;
+    }
+    return wide;
 }
 
 int parseCount(const char* text, const char* option)
@@ -123,7 +157,7 @@ Options parseOptions(int argc, char* argv[])
             haveTitle = true;
         } else if (arg == "--title-regex") {
             try {
-                options.titleRegex.emplace(value, std::regex::ECMAScript);
+                options.titleRegex.emplace(wideFromUtf8(value), std::regex::ECMAScript);
             } catch (const std::regex_error&) {
                 usage("bad --title-regex");
             }
@@ -280,7 +314,7 @@ private:
             return false;
         }
         if (options_.titleRegex) {
-            return std::regex_match(*title, *options_.titleRegex);
+            return std::regex_match(wideFromUtf8(*title), *options_.titleRegex);
         }
         return *title == options_.title;
     }

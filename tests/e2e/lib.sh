@@ -33,21 +33,22 @@ wait_window() {
     timeout "${2:-20}" xdotool search --sync --onlyvisible --name "$1" | head -n1
 }
 
-# wait_exit PID [SECONDS]: the process's exit code, or 124 when it hangs.
+# wait_exit PID [SECONDS]: sets exit_code to the process's exit code, or 124
+# when it hangs (then it is killed). Not for use in $(...): only this shell
+# can wait for its children.
 wait_exit() {
     local pid=$1 deadline=$((SECONDS + ${2:-20}))
     while kill -0 "$pid" 2>/dev/null; do
         if ((SECONDS > deadline)); then
             kill -9 "$pid"
             wait "$pid" || true
-            echo 124
+            exit_code=124
             return
         fi
         sleep 0.1
     done
-    local rc=0
-    wait "$pid" || rc=$?
-    echo "$rc"
+    exit_code=0
+    wait "$pid" || exit_code=$?
 }
 
 fail() {

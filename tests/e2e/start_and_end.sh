@@ -25,16 +25,16 @@ second=$!
 box=$(wait_window '^Information$') || fail "second copy showed no message"
 screenshot "$shots/second-copy.png"
 xdotool windowactivate --sync "$box" key --clearmodifiers Return
-rc=$(wait_exit "$second")
-[ "$rc" = 0 ] || fail "refused copy ended with $rc"
+wait_exit "$second"
+[ "$exit_code" = 0 ] || fail "refused copy ended with $exit_code"
 cmp -s "$ini" "$work/before.ini" || fail "refused copy changed tirilo.ini"
 kill -0 "$first" || fail "first copy died"
 
 # A planned alarm left in the file by a crash must not survive the orderly end.
 sed -i 's/^PlanWeckzeit=.*/PlanWeckzeit=/' "$ini"
 xdotool windowactivate --sync "$main" key --clearmodifiers ctrl+b
-rc=$(wait_exit "$first")
-[ "$rc" = 0 ] || fail "orderly end gave exit code $rc"
+wait_exit "$first"
+[ "$exit_code" = 0 ] || fail "orderly end gave exit code $exit_code"
 for line in 'Speakerloop=1' 'SoundLoop=1' 'P=1' 'PlanWeckzeit='; do
     grep -qx "$line" "$ini" || fail "missing '$line' after the end"
 done
@@ -49,6 +49,6 @@ xdotool windowactivate --sync "$box" key --clearmodifiers Return
 main=$(wait_window '^Mirilo \.\.\.$') || fail "caption is not Mirilo"
 screenshot "$shots/mirilo.png"
 xdotool windowactivate --sync "$main" key --clearmodifiers ctrl+b
-rc=$(wait_exit "$third")
-[ "$rc" = 0 ] || fail "third start ended with $rc"
+wait_exit "$third"
+[ "$exit_code" = 0 ] || fail "third start ended with $exit_code"
 echo "PASS"
