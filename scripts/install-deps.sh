@@ -8,7 +8,7 @@ packages=(
   # build
   cmake g++ ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-translations-l10n
-  libsimpleini-dev libx11-dev libxfixes-dev
+  libsimpleini-dev libx11-dev libxfixes-dev libxcb1-dev
   # audio back-end of Qt Multimedia
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-pulseaudio
   # fonts nearest to the designed faces

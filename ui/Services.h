@@ -3,10 +3,16 @@
 // dialogs, the help viewer. The running program uses the real ones; window
 // tests put recorders in their place so nothing modal blocks them.
 
+#include <QIcon>
 #include <QString>
+
+#include <functional>
 
 class QDialog;
 class QWidget;
+namespace platform {
+class PointerTrap;
+}
 
 class MessageBoxes
 {
@@ -36,11 +42,52 @@ public:
     virtual bool ShowContents() = 0;
 };
 
+// The sound subsystem as the window logic sees it.
+class AlarmSounds
+{
+public:
+    virtual ~AlarmSounds() = default;
+    // Starts the drum roll and/or the chords and returns at once; each source
+    // started later reports its end through the window's AlarmSoundEnded.
+    // Throws when the wave cannot be opened or played.
+    virtual void StartAlarmSounds(bool WithSound, bool WithSpeaker) = 0;
+    // Asks the chord thread of the run, if there is one, to end after the
+    // chord in progress.
+    virtual void TerminateSpeaker() = 0;
+    // The short feedback sounds; nothing when DevicePresent is false.
+    virtual void PlayClickSound(bool DevicePresent) = 0;
+    virtual void PlayErrorSound(bool DevicePresent) = 0;
+};
+
+enum class TrayEvent
+{
+    LeftButtonUp, // the left button released over the icon
+    Other,        // any other mouse event on the icon
+};
+
+// One icon in the desktop's notification area.
+class TrayIconHost
+{
+public:
+    virtual ~TrayIconHost() = default;
+    // Whether the desktop has a notification area to put an icon in.
+    virtual bool IsAvailable() const = 0;
+    // Adds the icon; its mouse events go to onEvent.
+    virtual void Add(const QIcon& icon, const QString& tip,
+                     std::function<void(TrayEvent)> onEvent) = 0;
+    virtual void Remove() = 0;
+    // No effect when no icon is shown.
+    virtual void SetTip(const QString& tip) = 0;
+};
+
 struct Services
 {
     MessageBoxes* messages = nullptr;
     DialogRunner* dialogs = nullptr;
     HelpViewer* help = nullptr;
+    platform::PointerTrap* pointer = nullptr;
+    AlarmSounds* sounds = nullptr;
+    TrayIconHost* tray = nullptr;
 };
 
 // The real services of the running program.

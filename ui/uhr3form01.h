@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QPixmap>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -26,6 +27,8 @@ class QTimer;
 extern std::unique_ptr<QPixmap> ClearGlyph;
 extern std::unique_ptr<QPixmap> TrayGlyph;
 void FreeGlyphs();
+QIcon ClearIcon();
+QIcon TrayIcon();
 
 class TUhrFormular : public QMainWindow
 {
@@ -42,6 +45,51 @@ public:
 
     // Places the window in the middle of the desktop.
     void CentreOnDesktop();
+
+    // The controller: the tick, arming, disarming, clearing, firing.
+    void TimerTimer();
+    void UpdateCountdown();
+    void FireAlarm();
+    void SwitchOn();
+    void SwitchOff();
+    void ClearInput();
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    void SpeedButton1MouseDown(Qt::MouseButton Button, ShiftState Shift);
+    void CheckCrashData();
+
+    // Sound runs: the stop request, the end reports of the two sources, the
+    // end of the run.
+    void StopRequest(bool fromAlarmButton);
+    void AlarmSoundEnded(bool OtherEnabled, bool OtherDone);
+    void EndAlarm();
+    void StartAlarmSounds(bool WithSound, bool WithSpeaker);
+    void PlayClickSound(bool DevicePresent);
+    void PlayErrorSound(bool DevicePresent);
+
+    // The tray icon.
+    void MinimiseToTray();
+    void ShowTrayIcon(const QString& Tip);
+    void HideTrayIcon();
+    void TrayMessage(TrayEvent event);
+    void ToggleWindow();
+    void RefreshTrayTip(const QString& tip);
+
+    // Time entry: the gestures on the four fields and the spin arrows.
+    void EditStdDblClick();
+    void EditMinDblClick();
+    void EditInStdDblClick();
+    void EditInMinDblClick();
+    void EditStdMouseDown(Qt::MouseButton Button, ShiftState Shift);
+    void EditMinMouseDown(Qt::MouseButton Button, ShiftState Shift);
+    void EditInStdMouseDown(Qt::MouseButton Button, ShiftState Shift);
+    void EditInMinMouseDown(Qt::MouseButton Button, ShiftState Shift);
+    void SpinButton2UpClick();
+    void SpinButton2DownClick();
+    void SpinButton1UpClick();
+    void SpinButton1DownClick();
+    void ShowAlarmFields();
+    void InputReady();
 
     // Menu handlers.
     void Einschalten1Click();
@@ -110,6 +158,12 @@ private:
     void BuildMenus();
     void BindEvents();
     void BindControllerEvents();
+    void BindEntryEvents();
+    void ClearFocus();
+    void AlarmRowGesture(TTimeEdit* tested, void (*step)(bool&));
+    void DurationRowGesture(TTimeEdit* tested, std::uint16_t firstMinutes, void (*step)(bool&));
+    void AlarmSpinGesture(void (*step)(bool&));
+    void DurationSpinGesture(void (*step)(bool&));
     QAction* AddMenuItem(QMenu* menu, const QString& caption, const QKeySequence& shortcut,
                          bool enabled, void (TUhrFormular::*handler)());
     template <typename F> void Guard(F&& handler)

@@ -1,11 +1,21 @@
 // The alarm controller: creation and close of the window, the tick, arming,
-// disarming, clearing and firing.
+// disarming, clearing and firing, and the crash check at start.
 
 #include "uhr3form01.h"
 
+#include "CrashBox.h"
+#include "DurationText.h"
+#include "MausHandling.h"
+
+#include <AlarmState.h>
+#include <ClockHandling.h>
+#include <DateTimeText.h>
 #include <Globals.h>
+#include <PointerTrap.h>
+#include <StringHandling.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QTimer>
 
@@ -21,9 +31,39 @@ void FreeGlyphs()
 namespace {
 const QString AllSoundsOffMessage =
     QStringLiteral("Alle akustischen Warnungen sind ausgeschaltet!");
+const QString HintStop = QStringLiteral(" Abstellen ");
+const QString HintArm = QStringLiteral(" Einschalten! ");
+const QString HintClear = QStringLiteral(" Eingabe löschen ");
+const QString HintToTray = QStringLiteral(" Zum Symbol minimieren ");
+
+QString qs(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+} // namespace
+
+QIcon ClearIcon()
+{
+    return ClearGlyph ? QIcon(*ClearGlyph) : QIcon();
+}
+QIcon TrayIcon()
+{
+    return TrayGlyph ? QIcon(*TrayGlyph) : QIcon();
 }
 
-void TUhrFormular::BindControllerEvents() {}
+void TUhrFormular::BindControllerEvents()
+{
+    connect(Timer, &QTimer::timeout, this, [this] { Guard([this] { TimerTimer(); }); });
+    connect(SpeedButton1, &QToolButton::clicked, this,
+            [this] { Guard([this] { SpeedButton1Click(); }); });
+    connect(SpeedButton1, &TSpeedButton::MouseDown, this, [this](Qt::MouseButton b, ShiftState s) {
+        Guard([&] { SpeedButton1MouseDown(b, s); });
+    });
+    connect(SpeedButton2, &QToolButton::clicked, this,
+            [this] { Guard([this] { SpeedButton2Click(); }); });
+    BindEntryEvents();
+    Timer->start();
+}
 
 void TUhrFormular::FormCreate()
 {
@@ -37,7 +77,7 @@ void TUhrFormular::FormCreate()
     }
 
     ClearGlyph = std::make_unique<QPixmap>(LoadTransparentBitmap(QStringLiteral(":/LOESCH")));
-    SpeedButton2->setIcon(QIcon(*ClearGlyph));
+    SpeedButton2->setIcon(ClearIcon());
     TrayGlyph = std::make_unique<QPixmap>(LoadTransparentBitmap(QStringLiteral(":/ICON")));
 
     if (!SpeakerEnabled && !SoundEnabled) {
@@ -46,6 +86,8 @@ void TUhrFormular::FormCreate()
     } else {
         setWindowTitle(QStringLiteral("Tirilo ..."));
     }
+
+    CheckCrashData();
 }
 
 bool TUhrFormular::FormCloseQuery()
@@ -53,11 +95,294 @@ bool TUhrFormular::FormCloseQuery()
     return !SpeedButton1->Down();
 }
 
-void TUhrFormular::FormClose() {}
+void TUhrFormular::FormClose()
+{
+    HideTrayIcon();
+}
 
-void TUhrFormular::Einschalten1Click() {}
-void TUhrFormular::Ausblenden2Click() {}
-void TUhrFormular::Abstellen1Click() {}
-void TUhrFormular::Lschen1Click() {}
-void TUhrFormular::berprfen1Click() {}
-void TUhrFormular::Einstellungen1Click() {}
+void TUhrFormular::TimerTimer()
+{
+    // A menu of ours may have taken the pointer while it was open; once it
+    // has closed, an alarm's confinement is taken back.
+    if (services_.pointer != nullptr && QApplication::activePopupWidget() == nullptr) {
+        services_.pointer->Reassert();
+    }
+
+    const TDateTime now = Now();
+    const TDateTime t = now - static_cast<double>(WholeDays(now));
+    QString clock = qs(TwoDigits(HourOfTime(t))) + QLatin1Char(':') +
+                    qs(TwoDigits(MinuteOfTime(t))) + QStringLiteral("  ");
+    if (BlinkPhase) {
+        BlinkPhase = false;
+    } else {
+        clock[2] = QLatin1Char(' ');
+        BlinkPhase = true;
+    }
+    TimeText->setText(clock);
+
+    if (Testing || Ringing) {
+        return;
+    }
+    if (!SpeedButton1->Down() || !SpeedButton1->isEnabled()) {
+        return;
+    }
+    if (TimeReached(AlarmTime)) {
+        FireAlarm();
+    } else {
+        UpdateCountdown();
+    }
+}
+
+void TUhrFormular::UpdateCountdown()
+{
+    Duration = TimeDiff(AlarmTime, Now());
+    EditInStd->setText(DurationHoursText(Duration));
+    EditInMin->setText(qs(TwoDigits(MinuteOfTime(Duration))));
+    RefreshTrayTip(QStringLiteral("  noch  ") + EditInStd->text() + QStringLiteral(" Std   ") +
+                   EditInMin->text() + QStringLiteral(" Min  "));
+}
+
+void TUhrFormular::FireAlarm()
+{
+    if (SoundEnabled || SpeakerEnabled) {
+        Ringing = true;
+        Abstellen1->setEnabled(true);
+        SpeedButton1->setEnabled(true);
+        SpeedButton1->SetDown(true);
+        SetHint(SpeedButton1, HintStop);
+        SpeedButton2->setEnabled(false);
+        Lschen1->setEnabled(false);
+    } else {
+        SpeedButton1->setEnabled(false);
+        SpeedButton1->SetDown(false);
+        SpeedButton2->setEnabled(true);
+        SpeedButton2->setIcon(ClearIcon());
+        SetHint(SpeedButton2, HintClear);
+        Lschen1->setEnabled(true);
+    }
+
+    for (QWidget* control : std::initializer_list<QWidget*>{EditStd, EditMin, EditInMin, EditInStd,
+                                                            SpinButton1, SpinButton2}) {
+        control->setEnabled(false);
+    }
+    Einschalten1->setEnabled(false);
+
+    StartAlarmSounds(SoundEnabled, SpeakerEnabled);
+
+    if (isMinimized()) {
+        showNormal();
+    }
+    if (!isVisible()) {
+        show();
+    }
+    raise();
+    activateWindow();
+    HideTrayIcon();
+
+    Beenden1->setEnabled(true);
+    Lschen1->setEnabled(true);
+    Einstellungen1->setEnabled(true);
+    berprfen1->setEnabled(true);
+    Ausblenden2->setEnabled(false);
+
+    if (services_.pointer != nullptr) {
+        CentreMouseOn(*services_.pointer, SpeedButton1);
+        QPoint topLeft;
+        QPoint bottomRight;
+        FormRectOnScreen(this, topLeft, bottomRight, -10, -60);
+        ClipMouse(*services_.pointer, topLeft.x(), topLeft.y(), bottomRight.x(), bottomRight.y(),
+                  windowHandle());
+    }
+}
+
+void TUhrFormular::SwitchOn()
+{
+    WritePlannedAlarm(DateTimeToStr(AlarmTime));
+
+    EditStd->setText(qs(TwoDigits(HourOfTime(AlarmTime))));
+    EditMin->setText(qs(TwoDigits(MinuteOfTime(AlarmTime))));
+
+    SpeedButton1->setEnabled(true);
+    SpeedButton1->SetDown(true);
+    SetHint(SpeedButton1, HintStop);
+
+    SpeedButton2->setEnabled(true);
+    SpeedButton2->setIcon(TrayIcon());
+    SetHint(SpeedButton2, HintToTray);
+
+    Lschen1->setEnabled(false);
+    for (QWidget* control : std::initializer_list<QWidget*>{SpinButton1, SpinButton2, EditStd,
+                                                            EditMin, EditInMin, EditInStd}) {
+        control->setEnabled(false);
+    }
+
+    Beenden1->setEnabled(false);
+    Einstellungen1->setEnabled(false);
+    Einschalten1->setEnabled(false);
+    berprfen1->setEnabled(false);
+    Ausblenden2->setEnabled(true);
+    Abstellen1->setEnabled(true);
+}
+
+void TUhrFormular::SwitchOff()
+{
+    HideTrayIcon();
+
+    for (QWidget* control : std::initializer_list<QWidget*>{EditStd, EditMin, SpinButton1,
+                                                            EditInMin, EditInStd, SpinButton2}) {
+        control->setEnabled(true);
+    }
+
+    // The down state is the caller's: a click has already raised the button,
+    // the menu raises it after this.
+    SpeedButton1->setEnabled(true);
+    SetHint(SpeedButton1, HintArm);
+
+    Abstellen1->setEnabled(false);
+    Einschalten1->setEnabled(true);
+
+    SpeedButton2->setIcon(ClearIcon());
+    SetHint(SpeedButton2, HintClear);
+
+    Lschen1->setEnabled(true);
+    Beenden1->setEnabled(true);
+    Ausblenden2->setEnabled(false);
+    Einstellungen1->setEnabled(true);
+    berprfen1->setEnabled(true);
+
+    WritePlannedAlarm("");
+}
+
+void TUhrFormular::ClearInput()
+{
+    Label2->setText(QStringLiteral("um .. "));
+    Label3->setText(QStringLiteral("in .."));
+
+    SpeedButton1->setEnabled(false);
+    SetHint(SpeedButton1, QString());
+    SpeedButton1->SetDown(false);
+    Einschalten1->setEnabled(false);
+
+    SpeedButton2->setEnabled(false);
+    SetHint(SpeedButton2, QString());
+    Lschen1->setEnabled(false);
+
+    for (TTimeEdit* edit : {EditInMin, EditInStd, EditMin, EditStd}) {
+        edit->clear();
+    }
+    for (TTimeEdit* edit : {EditStd, EditMin, EditInMin, EditInStd}) {
+        edit->setEnabled(true);
+        SetShowHint(edit, true);
+    }
+    SpinButton1->setEnabled(true);
+    SpinButton2->setEnabled(true);
+}
+
+void TUhrFormular::SpeedButton1Click()
+{
+    PlayClickSound(SoundCardPresent);
+    if (Ringing) {
+        StopRequest(true);
+    } else if (SpeedButton1->Down()) {
+        SwitchOn();
+    } else {
+        SwitchOff();
+    }
+}
+
+void TUhrFormular::Einschalten1Click()
+{
+    SwitchOn();
+}
+
+void TUhrFormular::Abstellen1Click()
+{
+    if (Ringing) {
+        StopRequest(false);
+    } else if (SpeedButton1->Down()) {
+        SwitchOff();
+        SpeedButton1->SetDown(false);
+    }
+}
+
+void TUhrFormular::Lschen1Click()
+{
+    ClearFocus();
+    if (!SpeedButton1->isEnabled() || !SpeedButton1->Down()) {
+        ClearInput();
+    }
+}
+
+void TUhrFormular::SpeedButton2Click()
+{
+    PlayClickSound(SoundCardPresent);
+    if (SpeedButton1->Down() && SpeedButton1->isEnabled()) {
+        MinimiseToTray();
+    } else {
+        ClearInput();
+        if (services_.pointer != nullptr) {
+            UnclipMouse(*services_.pointer);
+        }
+    }
+}
+
+void TUhrFormular::ClearFocus()
+{
+    if (QWidget* focused = focusWidget()) {
+        focused->clearFocus();
+    }
+}
+
+void TUhrFormular::CheckCrashData()
+{
+    std::string text = ReadPlannedAlarm();
+    if (text.size() > 255) {
+        text.resize(255);
+    }
+    if (text.empty()) {
+        return;
+    }
+
+    TDateTime planned = 0;
+    try {
+        planned = StrToDateTime(text);
+    } catch (const EConvertError&) {
+        WritePlannedAlarm("");
+        services_.messages->Plain(
+            this, QStringLiteral("Problemmeldung"),
+            QStringLiteral("Falsches Zeitformat in tirilo.ini; Problem  behoben!"));
+        return;
+    }
+
+    TForm1 box(this);
+    box.Label2->setText(qs(text));
+    if (Now() >= planned) {
+        box.setWindowTitle(QStringLiteral("Leider verpaßt!"));
+        box.Label1->setText(QStringLiteral("Tirilo ...   hat Sie "));
+        box.Label4->setText(QStringLiteral("leider zum Zeitpunkt"));
+        box.Label3->setText(QStringLiteral("nicht wecken können!"));
+    } else {
+        box.setWindowTitle(QStringLiteral("Noch nicht verpaßt!"));
+        box.Label1->setText(QStringLiteral("Der Wecktermin steht "));
+        box.Label4->setText(QStringLiteral("noch aus! Zeitpunkt:"));
+        box.Label3->setText(QStringLiteral("Termin wird übernommen."));
+
+        SpeedButton1->setEnabled(true);
+        SetHint(SpeedButton1, HintArm);
+        Einschalten1->setEnabled(true);
+        SpeedButton2->setEnabled(true);
+        SpeedButton2->setIcon(ClearIcon());
+        SetHint(SpeedButton2, HintClear);
+        Lschen1->setEnabled(true);
+
+        AlarmTime = planned;
+        EditStd->setText(qs(TwoDigits(HourOfTime(AlarmTime))));
+        EditMin->setText(qs(TwoDigits(MinuteOfTime(AlarmTime))));
+        Label2->setText(IsTomorrow(AlarmTime) ? QStringLiteral("morgen") : QStringLiteral("heute"));
+        BaseTime = MinuteFloor(Now(), 0);
+        Duration = TimeDiff(BaseTime, AlarmTime);
+        EditInStd->setText(DurationHoursText(Duration));
+        EditInMin->setText(qs(TwoDigits(MinuteOfTime(Duration))));
+    }
+    services_.dialogs->Exec(box);
+}

@@ -6,8 +6,12 @@
 #include "Aboutbx.h"
 #include "Colours.h"
 #include "EventGuard.h"
+#include "einstellungen.h"
+
+#include <Globals.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFont>
 #include <QGuiApplication>
@@ -16,6 +20,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QShortcut>
+#include <QSpinBox>
 #include <QTimer>
 
 namespace {
@@ -329,6 +334,49 @@ void TUhrFormular::Info1Click()
         ~ShowAgain() { window->show(); }
     } showAgain{this};
     services_.dialogs->Exec(box);
+}
+
+void TUhrFormular::Einstellungen1Click()
+{
+    TForm2 dialog(this);
+    hide();
+    if (SoundCardPresent) {
+        dialog.CheckBox1->setEnabled(true);
+        dialog.SpinEdit1->setValue(SoundLoops);
+        dialog.CheckBox1->setChecked(SoundEnabled);
+    } else {
+        dialog.CheckBox1->setEnabled(false);
+        dialog.CheckBox1->setChecked(false);
+        dialog.SpinEdit1->setEnabled(false);
+    }
+    dialog.SpinEdit2->setValue(SpeakerLoops);
+    dialog.CheckBox2->setChecked(SpeakerEnabled);
+
+    // There is no cancel: whichever way the dialog closes, even through an
+    // error while it was shown, what it shows is stored.
+    auto store = [&] {
+        SpeakerLoops = static_cast<std::uint16_t>(dialog.SpinEdit2->value());
+        SpeakerEnabled = dialog.CheckBox2->isChecked();
+        if (SoundCardPresent) {
+            SoundLoops = static_cast<std::uint16_t>(dialog.SpinEdit1->value());
+            SoundEnabled = dialog.CheckBox1->isChecked();
+        }
+        if (dialog.CheckBox1->isChecked() || dialog.CheckBox2->isChecked()) {
+            setWindowTitle(QStringLiteral("Tirilo ..."));
+        } else {
+            services_.messages->Information(
+                this, QStringLiteral("Alle akustischen Warnungen sind ausgeschaltet!"));
+            setWindowTitle(QStringLiteral("Mirilo ..."));
+        }
+        show();
+    };
+    try {
+        services_.dialogs->Exec(dialog);
+    } catch (...) {
+        store();
+        throw;
+    }
+    store();
 }
 
 void TUhrFormular::closeEvent(QCloseEvent* event)

@@ -59,8 +59,9 @@ TEST_F(WindowTest, ShortcutGoesToTheFirstItemCarryingIt)
          {}},
         {"Ctrl+X is nobody's", QKeySequence(Qt::CTRL | Qt::Key_X), true, true, true, {}},
     };
-    TUhrFormular& w = create();
     for (const Case& c : cases) {
+        // A fresh window each time: the items run their real handlers.
+        TUhrFormular& w = create();
         w.Einschalten1->setEnabled(c.einschaltenOn);
         w.Abstellen1->setEnabled(c.abstellenOn);
         w.Lschen1->setEnabled(c.lschenOn);

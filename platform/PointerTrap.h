@@ -1,0 +1,34 @@
+#pragma once
+// Positioning and confining the mouse pointer.
+//
+// Confine() keeps the pointer inside a screen rectangle (right and bottom
+// exclusive) until Release(): against ordinary motion and against warps by
+// other programs, while the program's own windows keep getting their clicks.
+
+#include <QPoint>
+#include <QRect>
+
+#include <memory>
+
+class QWindow;
+
+namespace platform {
+
+class PointerTrap
+{
+public:
+    virtual ~PointerTrap() = default;
+    virtual void MoveTo(const QPoint& screenPos) = 0;
+    // owner is the window whose clicks must still arrive while confined.
+    virtual void Confine(const QRect& screenRect, QWindow* owner) = 0;
+    virtual void Release() = 0;
+    // Some toolkit actions (a menu opening) take the pointer for themselves;
+    // a held confinement is taken back here once they have let go.
+    virtual void Reassert() {}
+};
+
+// The trap of the desktop the program runs on: X11 where the program runs on
+// an X server, otherwise one that moves the pointer but cannot confine it.
+std::unique_ptr<PointerTrap> MakePointerTrap();
+
+} // namespace platform

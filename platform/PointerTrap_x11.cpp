@@ -1,0 +1,106 @@
+#include "PointerTrap.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
+namespace platform {
+
+namespace {
+
+// Confinement on X11 is an active pointer grab with a confine-to window: the
+// server then keeps every motion, relative or warped, inside that window. The
+// grab is made on Qt's own connection with owner_events set, so pointer
+// events over the program's own windows still reach them as usual and its
+// buttons stay clickable; everything outside goes to the invisible fence.
+class X11PointerTrap final : public PointerTrap
+{
+public:
+    explicit X11PointerTrap(xcb_connection_t* connection) : conn_(connection)
+    {
+        const xcb_setup_t* setup = xcb_get_setup(conn_);
+        root_ = xcb_setup_roots_iterator(setup).data->root;
+    }
+    ~X11PointerTrap() override { Release(); }
+
+    void MoveTo(const QPoint& screenPos) override { QCursor::setPos(screenPos); }
+
+    void Confine(const QRect& screenRect, QWindow* owner) override
+    {
+        Release();
+        if (screenRect.width() <= 0 || screenRect.height() <= 0) {
+            return;
+        }
+        const qreal scale = owner != nullptr ? owner->devicePixelRatio() : 1.0;
+        fence_ = xcb_generate_id(conn_);
+        const std::uint32_t mask = XCB_CW_OVERRIDE_REDIRECT;
+        const std::uint32_t values[] = {1};
+        // InputOnly: never drawn. It lies at the bottom of the stack so it
+        // takes no click away from any window.
+        xcb_create_window(conn_, XCB_COPY_FROM_PARENT, fence_, root_,
+                          static_cast<std::int16_t>(screenRect.x() * scale),
+                          static_cast<std::int16_t>(screenRect.y() * scale),
+                          static_cast<std::uint16_t>(screenRect.width() * scale),
+                          static_cast<std::uint16_t>(screenRect.height() * scale), 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, mask, values);
+        const std::uint32_t below[] = {XCB_STACK_MODE_BELOW};
+        xcb_configure_window(conn_, fence_, XCB_CONFIG_WINDOW_STACK_MODE, below);
+        xcb_map_window(conn_, fence_);
+        held_ = true;
+        grab();
+    }
+
+    void Release() override
+    {
+        if (!held_) {
+            return;
+        }
+        held_ = false;
+        xcb_ungrab_pointer(conn_, XCB_CURRENT_TIME);
+        xcb_destroy_window(conn_, fence_);
+        fence_ = 0;
+        xcb_flush(conn_);
+    }
+
+    void Reassert() override
+    {
+        if (held_) {
+            grab();
+        }
+    }
+
+private:
+    bool grab()
+    {
+        const std::uint16_t events = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+                                     XCB_EVENT_MASK_POINTER_MOTION;
+        auto cookie = xcb_grab_pointer(conn_, 1, fence_, events, XCB_GRAB_MODE_ASYNC,
+                                       XCB_GRAB_MODE_ASYNC, fence_, XCB_NONE, XCB_CURRENT_TIME);
+        xcb_grab_pointer_reply_t* reply = xcb_grab_pointer_reply(conn_, cookie, nullptr);
+        const bool ok = reply != nullptr && reply->status == XCB_GRAB_STATUS_SUCCESS;
+        std::free(reply);
+        return ok;
+    }
+
+    xcb_connection_t* conn_;
+    xcb_window_t root_ = 0;
+    xcb_window_t fence_ = 0;
+    bool held_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<PointerTrap> MakeX11PointerTrap()
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr || x11->connection() == nullptr) {
+        return nullptr;
+    }
+    return std::make_unique<X11PointerTrap>(x11->connection());
+}
+
+} // namespace platform

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Start-up time to the first shown window and memory of tirilo beside a bare
+# Qt window, as medians over several runs and as ratios. Prints figures only;
+# nothing here passes or fails on them.
+#
+#   BENCH_RUNS      counted runs per program (default 15)
+#   BENCH_BUILD     build folder (default build)
+#   BENCH_NO_BUILD  1: measure what is already built
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build="${BENCH_BUILD:-build}"
+runs="${BENCH_RUNS:-15}"
+bin="$build/bin"
+
+measure() {
+    local out="$1"
+    # Qt must pick its platform as it would on a desktop; an inherited
+    # offscreen setting would never map a window.
+    unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+    # One program failing to show its window still leaves the other's figures.
+    "$bin/startup_bench" --runs "$runs" --title "bare" -- "$bin/bench_bare_window" |
+        tee "$out/bare" || true
+    echo
+    "$bin/startup_bench" --runs "$runs" --title "Tirilo ..." -- "$bin/tirilo" |
+        tee "$out/tirilo" || true
+}
+
+# Runs inside the X server started below.
+if [[ "${1:-}" == --measure ]]; then
+    measure "$2"
+    exit 0
+fi
+
+if [[ "${BENCH_NO_BUILD:-0}" != 1 ]]; then
+    scripts/build.sh "$build"
+fi
+for program in startup_bench bench_bare_window tirilo; do
+    if [[ ! -x "$bin/$program" ]]; then
+        echo "bench.sh: $bin/$program is missing; build first" >&2
+        exit 1
+    fi
+done
+
+out="$(mktemp -d)"
+trap 'rm -rf "$out"' EXIT
+
+# A bare server without window manager: top-level windows are children of the
+# root window, and no manager's own work lands in the start-up time.
+xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" --measure "$out"
+
+field() { # file key
+    local value
+    value="$(sed -n "s/^result .*\b$2=\([0-9.]*\).*/\1/p" "$1")"
+    echo "${value:--}"
+}
+
+echo
+echo "median of $runs runs each, bare Xvfb, fresh configuration folder per run"
+printf '%-16s %12s %12s %12s\n' "" "bare" "tirilo" "tirilo/bare"
+for row in "start-up ms:startup_ms" "PSS kB:pss_kb" "RSS kB:rss_kb" "peak RSS kB:maxrss_kb"; do
+    label="${row%%:*}"
+    key="${row##*:}"
+    bare="$(field "$out/bare" "$key")"
+    tirilo="$(field "$out/tirilo" "$key")"
+    ratio="$(awk -v a="$tirilo" -v b="$bare" 'BEGIN { if (a != "-" && b != "-" && b > 0) printf "%.2f", a / b; else print "-" }')"
+    printf '%-16s %12s %12s %12s\n' "$label" "$bare" "$tirilo" "$ratio"
+done

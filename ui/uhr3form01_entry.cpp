@@ -1,0 +1,212 @@
+// Time entry without typing: a left double-click on a field steps up, a right
+// press steps down, the spin arrows step the minutes by one. A gesture on an
+// empty field makes a first entry instead of a step; either way the other row
+// is recomputed so that alarm time and duration agree.
+
+#include "uhr3form01.h"
+
+#include "DurationText.h"
+
+#include <ClockHandling.h>
+#include <Globals.h>
+#include <StringHandling.h>
+
+#include <QAction>
+#include <QLabel>
+
+namespace {
+QString qs(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+} // namespace
+
+void TUhrFormular::BindEntryEvents()
+{
+    auto bind = [this](TTimeEdit* edit, void (TUhrFormular::*dblClick)(),
+                       void (TUhrFormular::*mouseDown)(Qt::MouseButton, ShiftState)) {
+        connect(edit, &TTimeEdit::DblClick, this,
+                [this, dblClick] { Guard([&] { (this->*dblClick)(); }); });
+        connect(edit, &TTimeEdit::MouseDown, this,
+                [this, mouseDown](Qt::MouseButton b, ShiftState s) {
+                    Guard([&] { (this->*mouseDown)(b, s); });
+                });
+    };
+    bind(EditStd, &TUhrFormular::EditStdDblClick, &TUhrFormular::EditStdMouseDown);
+    bind(EditMin, &TUhrFormular::EditMinDblClick, &TUhrFormular::EditMinMouseDown);
+    bind(EditInStd, &TUhrFormular::EditInStdDblClick, &TUhrFormular::EditInStdMouseDown);
+    bind(EditInMin, &TUhrFormular::EditInMinDblClick, &TUhrFormular::EditInMinMouseDown);
+
+    auto spin = [this](TSpinButton* button, void (TUhrFormular::*up)(),
+                       void (TUhrFormular::*down)()) {
+        connect(button, &TSpinButton::UpClick, this, [this, up] { Guard([&] { (this->*up)(); }); });
+        connect(button, &TSpinButton::DownClick, this,
+                [this, down] { Guard([&] { (this->*down)(); }); });
+    };
+    spin(SpinButton2, &TUhrFormular::SpinButton2UpClick, &TUhrFormular::SpinButton2DownClick);
+    spin(SpinButton1, &TUhrFormular::SpinButton1UpClick, &TUhrFormular::SpinButton1DownClick);
+}
+
+void TUhrFormular::ShowAlarmFields()
+{
+    EditStd->setText(qs(TwoDigits(HourOfTime(AlarmTime))));
+    EditMin->setText(qs(TwoDigits(MinuteOfTime(AlarmTime))));
+    EditInStd->setText(DurationHoursText(Duration));
+    EditInMin->setText(qs(TwoDigits(MinuteOfTime(Duration))));
+    Label2->setText(IsTomorrow(AlarmTime) ? QStringLiteral("morgen") : QStringLiteral("heute"));
+}
+
+void TUhrFormular::InputReady()
+{
+    SpeedButton1->setEnabled(true);
+    SetHint(SpeedButton1, QStringLiteral(" Einschalten! "));
+    Einschalten1->setEnabled(true);
+    SpeedButton2->setEnabled(true);
+    SpeedButton2->setIcon(ClearIcon());
+    SetHint(SpeedButton2, QStringLiteral(" Eingabe löschen "));
+    Lschen1->setEnabled(true);
+    for (TTimeEdit* edit : {EditStd, EditMin, EditInMin, EditInStd}) {
+        SetShowHint(edit, false);
+    }
+}
+
+void TUhrFormular::AlarmRowGesture(TTimeEdit* tested, void (*step)(bool&))
+{
+    if (tested->text().isEmpty()) {
+        AlarmTime = DefaultAlarm(AlarmFillMinutes);
+        InputReady();
+    } else {
+        bool Refused = false;
+        step(Refused);
+        if (Refused) {
+            PlayErrorSound(SoundCardPresent);
+        }
+    }
+    BaseTime = MinuteFloor(Now(), 0);
+    Duration = TimeDiff(AlarmTime, BaseTime);
+    ShowAlarmFields();
+}
+
+void TUhrFormular::DurationRowGesture(TTimeEdit* tested, std::uint16_t firstMinutes,
+                                      void (*step)(bool&))
+{
+    if (tested->text().isEmpty()) {
+        Duration = SetSpanMinutes(firstMinutes);
+        InputReady();
+    } else {
+        bool Refused = false;
+        step(Refused);
+        if (Refused) {
+            PlayErrorSound(SoundCardPresent);
+        }
+    }
+    BaseTime = MinuteFloor(Now(), 0);
+    AlarmTime = TimeAdd(BaseTime, Duration);
+    ShowAlarmFields();
+}
+
+void TUhrFormular::EditStdDblClick()
+{
+    AlarmRowGesture(EditStd, AlarmHourUp);
+}
+void TUhrFormular::EditMinDblClick()
+{
+    AlarmRowGesture(EditMin, AlarmMinuteUp10);
+}
+void TUhrFormular::EditInStdDblClick()
+{
+    DurationRowGesture(EditInStd, 10, DurationHourUp);
+}
+void TUhrFormular::EditInMinDblClick()
+{
+    DurationRowGesture(EditInMin, 10, DurationMinuteUp10);
+}
+
+// A right press acts only as the right button alone: no other button, no
+// Shift, Ctrl or Alt, and not the second press of a double-click.
+void TUhrFormular::EditStdMouseDown(Qt::MouseButton, ShiftState Shift)
+{
+    if (Shift.IsRightButtonAlone()) {
+        ClearFocus();
+        AlarmRowGesture(EditStd, AlarmHourDown);
+    }
+}
+
+void TUhrFormular::EditMinMouseDown(Qt::MouseButton, ShiftState Shift)
+{
+    if (Shift.IsRightButtonAlone()) {
+        ClearFocus();
+        AlarmRowGesture(EditMin, AlarmMinuteDown10);
+    }
+}
+
+void TUhrFormular::EditInStdMouseDown(Qt::MouseButton, ShiftState Shift)
+{
+    if (Shift.IsRightButtonAlone()) {
+        ClearFocus();
+        DurationRowGesture(EditInStd, DurationFillMinutes, DurationHourDown);
+    }
+}
+
+void TUhrFormular::EditInMinMouseDown(Qt::MouseButton, ShiftState Shift)
+{
+    if (Shift.IsRightButtonAlone()) {
+        ClearFocus();
+        DurationRowGesture(EditInMin, 10, DurationMinuteDown10);
+    }
+}
+
+// The one-minute steps re-derive the other row themselves; the first entry
+// of a spin arrow computes both rows here.
+void TUhrFormular::AlarmSpinGesture(void (*step)(bool&))
+{
+    ClearFocus();
+    if (EditMin->text().isEmpty()) {
+        AlarmTime = DefaultAlarm(AlarmFillMinutes);
+        BaseTime = MinuteFloor(Now(), 0);
+        Duration = TimeDiff(AlarmTime, BaseTime);
+        InputReady();
+    } else {
+        bool Refused = false;
+        step(Refused);
+        if (Refused) {
+            PlayErrorSound(SoundCardPresent);
+        }
+    }
+    ShowAlarmFields();
+}
+
+void TUhrFormular::DurationSpinGesture(void (*step)(bool&))
+{
+    ClearFocus();
+    if (EditInMin->text().isEmpty()) {
+        BaseTime = MinuteFloor(Now(), 0);
+        Duration = SetSpanMinutes(10);
+        AlarmTime = TimeAdd(BaseTime, Duration);
+        InputReady();
+    } else {
+        bool Refused = false;
+        step(Refused);
+        if (Refused) {
+            PlayErrorSound(SoundCardPresent);
+        }
+    }
+    ShowAlarmFields();
+}
+
+void TUhrFormular::SpinButton2UpClick()
+{
+    AlarmSpinGesture(AlarmMinuteInc);
+}
+void TUhrFormular::SpinButton2DownClick()
+{
+    AlarmSpinGesture(AlarmMinuteDec);
+}
+void TUhrFormular::SpinButton1UpClick()
+{
+    DurationSpinGesture(DurationMinuteInc);
+}
+void TUhrFormular::SpinButton1DownClick()
+{
+    DurationSpinGesture(DurationMinuteDec);
+}

@@ -1,0 +1,118 @@
+// Sound runs: the stop request, the end reports of the drum roll and the
+// chords, the end of the run, and the sound test.
+
+#include "uhr3form01.h"
+
+#include "MausHandling.h"
+
+#include <AlarmState.h>
+#include <Globals.h>
+
+#include <QAction>
+
+namespace {
+const QString HintStop = QStringLiteral(" Abstellen ");
+const QString HintArm = QStringLiteral(" Einschalten! ");
+const QString HintClear = QStringLiteral(" Eingabe löschen ");
+} // namespace
+
+void TUhrFormular::StartAlarmSounds(bool WithSound, bool WithSpeaker)
+{
+    if (services_.sounds != nullptr) {
+        services_.sounds->StartAlarmSounds(WithSound, WithSpeaker);
+    }
+}
+
+void TUhrFormular::PlayClickSound(bool DevicePresent)
+{
+    if (services_.sounds != nullptr) {
+        services_.sounds->PlayClickSound(DevicePresent);
+    }
+}
+
+void TUhrFormular::PlayErrorSound(bool DevicePresent)
+{
+    if (services_.sounds != nullptr) {
+        services_.sounds->PlayErrorSound(DevicePresent);
+    }
+}
+
+void TUhrFormular::StopRequest(bool fromAlarmButton)
+{
+    StopRequested = true;
+    // Only the stop button frees the pointer; after a stop from the menu it
+    // stays held until the clear button is clicked.
+    if (fromAlarmButton && services_.pointer != nullptr) {
+        UnclipMouse(*services_.pointer);
+    }
+    if (SpeakerEnabled && services_.sounds != nullptr) {
+        services_.sounds->TerminateSpeaker();
+    }
+}
+
+void TUhrFormular::AlarmSoundEnded(bool OtherEnabled, bool OtherDone)
+{
+    // Both reports arrive on this thread one after the other, so exactly the
+    // second one of a run with both sources finds the other done.
+    if (!OtherEnabled || OtherDone) {
+        EndAlarm();
+    }
+}
+
+void TUhrFormular::EndAlarm()
+{
+    Ringing = false;
+    StopRequested = false;
+
+    SpeedButton1->SetDown(false);
+    Abstellen1->setEnabled(false);
+    Lschen1->setEnabled(true);
+
+    if (Testing) {
+        Testing = false;
+        SpeedButton1->setEnabled(!TestWithoutAlarm);
+        SetHint(SpeedButton1, HintArm);
+        SpeedButton2->setEnabled(!TestWithoutAlarm);
+        SpeedButton2->setIcon(ClearIcon());
+        SetHint(SpeedButton2, HintClear);
+        if (!TestWithoutAlarm && services_.pointer != nullptr) {
+            CentreMouseOn(*services_.pointer, SpeedButton1);
+        }
+    } else {
+        SpeedButton1->setEnabled(false);
+        SpeedButton2->setEnabled(true);
+        SpeedButton2->setIcon(ClearIcon());
+        SetHint(SpeedButton2, HintClear);
+        if (services_.pointer != nullptr) {
+            CentreMouseOn(*services_.pointer, SpeedButton2);
+        }
+    }
+}
+
+void TUhrFormular::berprfen1Click()
+{
+    // A test on top of a sound run in progress would start a second run
+    // whose end reports could not be told from the first one's: the test
+    // waits until the run has ended.
+    if (Ringing) {
+        return;
+    }
+    TestWithoutAlarm = EditStd->text().isEmpty();
+    if (!SoundEnabled && !SpeakerEnabled) {
+        services_.messages->Information(
+            this, QStringLiteral("Alle akustischen Warnungen sind ausgeschaltet!"));
+        return;
+    }
+    Testing = true;
+    SpeedButton1->setEnabled(true);
+    SpeedButton1->SetDown(true);
+    SetHint(SpeedButton1, HintStop);
+    if (services_.pointer != nullptr) {
+        CentreMouseOn(*services_.pointer, SpeedButton1);
+    }
+    Abstellen1->setEnabled(true);
+    SpeedButton2->setEnabled(false);
+    Lschen1->setEnabled(false);
+    StartAlarmSounds(SoundEnabled, SpeakerEnabled);
+    Ringing = true;
+}
