@@ -2,7 +2,6 @@
 // main window and the message loop.
 
 #include <AudioOutputs.h>
-#include <Colours.h>
 #include <EventGuard.h>
 #include <Globals.h>
 #include <IniFile.h>
@@ -39,7 +38,6 @@ int main(int argc, char* argv[])
     app.setDesktopFileName(QStringLiteral("de.tirilo.Tirilo"));
     QTranslator translator;
     loadGermanTranslations(app, translator);
-    InstallFontSubstitutes();
     const Services services = RealServices();
 
     // The units start; only the settings store acts.

@@ -3,7 +3,7 @@
 // title, and how much memory it holds once it has settled.
 //
 // Usage: startup_bench [--runs N] [--warmup N] [--settle-ms N] [--timeout-ms N]
-//                      [--show-output] (--title TITLE | --title-regex REGEX)
+//                      [--show-output] [--config DIR] (--title TITLE | --title-regex REGEX)
 //                      -- PROGRAM [ARGS...]
 //
 // Only Xlib, so the launcher brings no toolkit of its own into the timing.
@@ -53,6 +53,9 @@ struct Options
     int settleMs = 300;
     int timeoutMs = 20000;
     bool showOutput = false;
+    // A configuration folder shared by all runs: the first run creates the
+    // settings, the others start as a user does every day.
+    std::string config;
     std::string title;
     std::optional<std::wregex> titleRegex;
     std::vector<std::string> command;
@@ -73,7 +76,7 @@ struct RunResult
     std::fprintf(stderr,
                  "startup_bench: %s\n"
                  "usage: startup_bench [--runs N] [--warmup N] [--settle-ms N] "
-                 "[--timeout-ms N] [--show-output]\n"
+                 "[--timeout-ms N] [--show-output] [--config DIR]\n"
                  "                     (--title TITLE | --title-regex REGEX) -- PROGRAM "
                  "[ARGS...]\n",
                  message);
@@ -152,6 +155,8 @@ Options parseOptions(int argc, char* argv[])
             options.settleMs = parseCount(value, "--settle-ms");
         } else if (arg == "--timeout-ms") {
             options.timeoutMs = parseCount(value, "--timeout-ms");
+        } else if (arg == "--config") {
+            options.config = value;
         } else if (arg == "--title") {
             options.title = value;
             haveTitle = true;
@@ -373,7 +378,8 @@ pid_t launch(const Options& options, const RunFolder& folder)
     // Its own process group, so that helpers it starts end with it. The
     // parent is single-threaded, so the usual libc calls are safe here.
     setpgid(0, 0);
-    setenv("XDG_CONFIG_HOME", folder.config().c_str(), 1);
+    setenv("XDG_CONFIG_HOME",
+           options.config.empty() ? folder.config().c_str() : options.config.c_str(), 1);
     setenv("XDG_RUNTIME_DIR", folder.runtime().c_str(), 1);
     if (!options.showOutput) {
         const int log = open(folder.log().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

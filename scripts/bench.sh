@@ -22,7 +22,11 @@ measure() {
     "$bin/startup_bench" --runs "$runs" --title "bare" -- "$bin/bench_bare_window" |
         tee "$out/bare" || true
     echo
-    "$bin/startup_bench" --runs "$runs" --title "Tirilo ..." -- "$bin/tirilo" |
+    # One settings folder for all runs: the warm-up run creates tirilo.ini,
+    # the counted runs start the way a user starts it every day.
+    mkdir -p "$out/config"
+    "$bin/startup_bench" --runs "$runs" --config "$out/config" --title "Tirilo ..." \
+        -- "$bin/tirilo" |
         tee "$out/tirilo" || true
 }
 
@@ -56,7 +60,7 @@ field() { # file key
 }
 
 echo
-echo "median of $runs runs each, bare Xvfb, fresh configuration folder per run"
+echo "median of $runs runs each, bare Xvfb, settings file present"
 printf '%-16s %12s %12s %12s\n' "" "bare" "tirilo" "tirilo/bare"
 for row in "start-up ms:startup_ms" "PSS kB:pss_kb" "RSS kB:rss_kb" "peak RSS kB:maxrss_kb"; do
     label="${row%%:*}"

@@ -11,7 +11,3 @@ inline const QColor Grey(128, 128, 128);
 inline const QColor Black(0, 0, 0);
 } // namespace Colours
 
-// The designed faces are Windows fonts; on Linux the nearest installed face
-// stands in (Liberation Sans for Arial, DejaVu for Tahoma and MS Sans Serif,
-// Comic Neue for Comic Sans MS).
-void InstallFontSubstitutes();

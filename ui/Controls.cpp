@@ -2,6 +2,7 @@
 
 #include <QBitmap>
 #include <QEvent>
+#include <QHash>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -39,6 +40,21 @@ bool ShowsHint(const QWidget* w)
     return w->property(ShowHintProperty).toBool();
 }
 
+QString InstalledFamily(const QString& designed)
+{
+    // Asking fontconfig for a face it does not have costs a fallback search
+    // per family at start-up; naming the stand-in directly avoids it.
+    static const QHash<QString, QString> standIns{
+        {QStringLiteral("Arial"), QStringLiteral("Liberation Sans")},
+        {QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans")},
+        {QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans")},
+        {QStringLiteral("Lucida Sans Unicode"), QStringLiteral("DejaVu Sans")},
+        {QStringLiteral("Comic Sans MS"), QStringLiteral("Comic Neue")},
+        {QStringLiteral("MS Serif"), QStringLiteral("Liberation Serif")},
+    };
+    return standIns.value(designed, designed);
+}
+
 bool ShiftState::IsRightButtonAlone() const
 {
     const Qt::KeyboardModifiers keys =
@@ -48,7 +64,7 @@ bool ShiftState::IsRightButtonAlone() const
 
 QFont DesignFont(const QString& family, int pixelSize, bool bold)
 {
-    QFont font(family);
+    QFont font(InstalledFamily(family));
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;

@@ -31,6 +31,10 @@ struct ShiftState
     bool IsRightButtonAlone() const;
 };
 
+// The designed faces are Windows fonts; on Linux the nearest installed face
+// stands in (Liberation Sans for Arial, DejaVu Sans for Tahoma and MS Sans
+// Serif, Comic Neue for Comic Sans MS).
+QString InstalledFamily(const QString& designed);
 QFont DesignFont(const QString& family, int pixelSize, bool bold = false);
 void SetColours(QWidget* w, const QColor& background, const QColor& text);
 

@@ -1,5 +1,3 @@
-#include <Colours.h>
-
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -9,7 +7,6 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
-    InstallFontSubstitutes();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
