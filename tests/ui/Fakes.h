@@ -1,18 +1,24 @@
 #pragma once
 // Recorders in place of the modal world around the main window.
 
+#include <AlarmState.h>
+#include <ClockHandling.h>
 #include <Globals.h>
+#include <IniFile.h>
+#include <PointerTrap.h>
 #include <Services.h>
 #include <calendarfunctions.h>
 #include <uhr3form01.h>
 
 #include <QDialog>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +68,62 @@ struct RecordingHelp : HelpViewer
     }
 };
 
+struct RecordingSounds : AlarmSounds
+{
+    std::vector<std::pair<bool, bool>> starts; // (WithSound, WithSpeaker)
+    int terminations = 0;
+    std::vector<bool> clicks, errors; // the DevicePresent argument of each call
+    std::function<void()> failStart;  // throws from StartAlarmSounds when set
+    void StartAlarmSounds(bool WithSound, bool WithSpeaker) override
+    {
+        starts.emplace_back(WithSound, WithSpeaker);
+        if (failStart) {
+            failStart();
+        }
+    }
+    void TerminateSpeaker() override { ++terminations; }
+    void PlayClickSound(bool DevicePresent) override { clicks.push_back(DevicePresent); }
+    void PlayErrorSound(bool DevicePresent) override { errors.push_back(DevicePresent); }
+};
+
+struct RecordingPointer : platform::PointerTrap
+{
+    std::vector<QPoint> moves;
+    std::optional<QRect> confined; // the rectangle held now
+    int releases = 0;
+    void MoveTo(const QPoint& p) override { moves.push_back(p); }
+    void Confine(const QRect& r, QWindow*) override { confined = r; }
+    void Release() override
+    {
+        ++releases;
+        confined.reset();
+    }
+};
+
+struct RecordingTray : TrayIconHost
+{
+    bool available = true;
+    bool shown = false;
+    int adds = 0;
+    QString tip;
+    std::function<void(TrayEvent)> onEvent;
+    bool IsAvailable() const override { return available; }
+    void Add(const QIcon&, const QString& t, std::function<void(TrayEvent)> handler) override
+    {
+        ++adds;
+        shown = true;
+        tip = t;
+        onEvent = std::move(handler);
+    }
+    void Remove() override { shown = false; }
+    void SetTip(const QString& t) override
+    {
+        if (shown) {
+            tip = t;
+        }
+    }
+};
+
 // A main window with recorders, a private settings folder and default
 // settings, created the way the program creates it.
 class WindowTest : public ::testing::Test
@@ -76,17 +138,32 @@ protected:
         SoundEnabled = true;
         SoundCardPresent = true;
         MaxHours = 11;
-        services = Services{&messages, &dialogs, &help};
+        ResetAlarmState();
+        AlarmTime = BaseTime = Duration = 0;
+        ResetFileReplacer();
+        services = Services{&messages, &dialogs, &help, &pointer, &sounds, &tray};
     }
     void TearDown() override
     {
         window.reset();
         FreeGlyphs();
         ResetClockSource();
+        ResetFileReplacer();
     }
+    // Sets the clock to a moment of 16.12.2026.
+    void at(int h, int m, int s, int ms = 0)
+    {
+        now = EncodeDate(2026, 12, 16) + MakeTime(h, m, s, ms);
+    }
+    std::string planned() const { return ReadPlannedAlarm(); }
     TUhrFormular& create()
     {
+        // One window per process in the program: its flags start afresh.
+        window.reset();
+        ResetAlarmState();
         window = std::make_unique<TUhrFormular>(services);
+        // The test steps the clock and ticks by hand.
+        window->Timer->stop();
         Guarded(window.get(), services.messages, [this] { window->FormCreate(); });
         return *window;
     }
@@ -96,6 +173,9 @@ protected:
     RecordingMessageBoxes messages;
     RecordingDialogs dialogs;
     RecordingHelp help;
+    RecordingPointer pointer;
+    RecordingSounds sounds;
+    RecordingTray tray;
     Services services;
     std::unique_ptr<TUhrFormular> window;
 };
