@@ -6,6 +6,7 @@
 #include <Globals.h>
 #include <IniFile.h>
 #include <InstanceGuard.h>
+#include <MausHandling.h>
 #include <Services.h>
 #include <uhr3form01.h>
 
@@ -66,8 +67,11 @@ int main(int argc, char* argv[])
 
     app.exec();
 
-    // The units stop in reverse order: the main window's unit frees its
-    // glyphs, then the settings are written back.
+    // The units stop in reverse order: the main window's unit frees the
+    // pointer and its glyphs, then the settings are written back.
+    if (services.pointer != nullptr) {
+        UnclipMouse(*services.pointer);
+    }
     FreeGlyphs();
     try {
         SaveSettings();

@@ -2,6 +2,8 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QObject>
+#include <QTimer>
 #include <QWindow>
 
 #include <xcb/xcb.h>
@@ -51,7 +53,9 @@ public:
         xcb_configure_window(conn_, fence_, XCB_CONFIG_WINDOW_STACK_MODE, below);
         xcb_map_window(conn_, fence_);
         held_ = true;
-        grab();
+        if (!grab()) {
+            retryShortly(20);
+        }
     }
 
     void Release() override
@@ -74,6 +78,17 @@ public:
     }
 
 private:
+    // Another client may hold the pointer for a moment (a window manager
+    // busy raising our window): try again soon rather than at the next tick.
+    void retryShortly(int attemptsLeft)
+    {
+        QTimer::singleShot(50, &guard_, [this, attemptsLeft] {
+            if (held_ && !grab() && attemptsLeft > 1) {
+                retryShortly(attemptsLeft - 1);
+            }
+        });
+    }
+
     bool grab()
     {
         const std::uint16_t events = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
@@ -90,6 +105,7 @@ private:
     xcb_window_t root_ = 0;
     xcb_window_t fence_ = 0;
     bool held_ = false;
+    QObject guard_; // ends pending retries with the trap
 };
 
 } // namespace

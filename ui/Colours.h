@@ -10,4 +10,3 @@ inline const QColor Maroon(128, 0, 0);
 inline const QColor Grey(128, 128, 128);
 inline const QColor Black(0, 0, 0);
 } // namespace Colours
-

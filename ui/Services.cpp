@@ -1,6 +1,9 @@
 #include "Services.h"
 
+#include "QtTrayIconHost.h"
+
 #include <DesktopServices.h>
+#include <PointerTrap.h>
 
 #include <QDialog>
 #include <QMessageBox>
@@ -50,5 +53,8 @@ Services RealServices()
     static RealMessageBoxes messages;
     static RealDialogRunner dialogs;
     static RealHelpViewer help;
-    return Services{&messages, &dialogs, &help};
+    static const std::unique_ptr<platform::PointerTrap> pointer = platform::MakePointerTrap();
+    static QtTrayIconHost tray;
+    Services services{&messages, &dialogs, &help, pointer.get(), nullptr, &tray};
+    return services;
 }

@@ -90,7 +90,8 @@ struct Services
     TrayIconHost* tray = nullptr;
 };
 
-// The real services of the running program.
+// The real services of the running program (made once, after the
+// application object).
 Services RealServices();
 
 // The title of the application, used by the standard error box.

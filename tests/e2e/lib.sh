@@ -18,12 +18,24 @@ export QT_QPA_PLATFORM=xcb
 ini="$XDG_CONFIG_HOME/tirilo.ini"
 
 start_window_manager() {
-    openbox --sm-disable >/dev/null 2>&1 &
-    for _ in $(seq 50); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && return 0
-        sleep 0.1
+    # Openbox announces itself before it manages clients; a window mapped in
+    # between can stay unmapped for good. The client list comes once it
+    # manages them. A start that shows no list in time is tried again.
+    local attempt wm
+    for attempt in 1 2 3; do
+        openbox --sm-disable >>"$work/openbox.log" 2>&1 &
+        wm=$!
+        for _ in $(seq 50); do
+            if xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -q '(WINDOW)'; then
+                return 0
+            fi
+            sleep 0.1
+        done
+        kill "$wm" 2>/dev/null || true
+        wait "$wm" 2>/dev/null || true
     done
-    echo "window manager did not start" >&2
+    echo "window manager did not start:" >&2
+    cat "$work/openbox.log" >&2
     return 1
 }
 
@@ -53,9 +65,70 @@ wait_exit() {
 
 fail() {
     echo "FAIL: $*" >&2
+    [ -s "$work/app.log" ] && sed 's/^/  program: /' "$work/app.log" >&2
     exit 1
 }
 
 screenshot() {
     import -window root "$1" 2>/dev/null || true
+}
+
+# client_origin WID: sets ox, oy to the screen position of the window's
+# client area below its menu bar (the window is 122 pixels high below it).
+client_origin() {
+    # xwininfo, not xdotool: under a reparenting window manager xdotool
+    # counts the frame into the position.
+    local info
+    info=$(xwininfo -id "$1")
+    ox=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
+    oy=$(($(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info") +
+        $(sed -n 's/.*Height: *//p' <<<"$info") - 122))
+}
+
+# Centres of the controls, in client coordinates of the main window.
+declare -A control=(
+    [EditStd]="76 65" [EditMin]="114 65" [EditInStd]="76 98" [EditInMin]="114 98"
+    [SpeedButton1]="180 66" [SpeedButton2]="180 98"
+)
+
+# at NAME: the screen position of a control's centre, as "x y".
+at() {
+    local c=(${control[$1]})
+    echo "$((ox + c[0])) $((oy + c[1]))"
+}
+
+click_on() { # NAME [REPEAT]
+    xdotool mousemove --sync $(at "$1") click --repeat "${2:-1}" --delay 80 1
+}
+
+pointer() { # prints "x y"
+    eval "$(xdotool getmouselocation --shell)"
+    echo "$X $Y"
+}
+
+# wait_for SECONDS COMMAND...: until the command succeeds.
+wait_for() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        ((SECONDS > deadline)) && return 1
+        sleep 0.1
+    done
+}
+
+planned() { sed -n 's/^PlanWeckzeit=//p' "$ini"; }
+
+# press_return_on WID: presses Enter in a box until it has gone; a key sent
+# while the window manager is still handing the focus over can get lost.
+press_return_on() {
+    local attempt
+    for attempt in 1 2 3 4 5; do
+        xdotool windowactivate --sync "$1" key --clearmodifiers Return 2>/dev/null || true
+        for _ in $(seq 10); do
+            xdotool getwindowname "$1" >/dev/null 2>&1 || return 0
+            xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable' || return 0
+            sleep 0.1
+        done
+    done
+    return 1
 }

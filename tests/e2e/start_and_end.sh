@@ -24,7 +24,7 @@ cp "$ini" "$work/before.ini"
 second=$!
 box=$(wait_window '^Information$') || fail "second copy showed no message"
 screenshot "$shots/second-copy.png"
-xdotool windowactivate --sync "$box" key --clearmodifiers Return
+press_return_on "$box" || fail "the box did not close"
 wait_exit "$second"
 [ "$exit_code" = 0 ] || fail "refused copy ended with $exit_code"
 cmp -s "$ini" "$work/before.ini" || fail "refused copy changed tirilo.ini"
@@ -45,7 +45,7 @@ sed -i 's/^P=.*/P=0/; s/^S=.*/S=0/' "$ini"
 "$app" &
 third=$!
 box=$(wait_window '^Information$') || fail "no message with all sounds off"
-xdotool windowactivate --sync "$box" key --clearmodifiers Return
+press_return_on "$box" || fail "the box did not close"
 main=$(wait_window '^Mirilo \.\.\.$') || fail "caption is not Mirilo"
 screenshot "$shots/mirilo.png"
 xdotool windowactivate --sync "$main" key --clearmodifiers ctrl+b
