@@ -3,11 +3,15 @@
 
 #include <AudioOutputs.h>
 #include <EventGuard.h>
+#include <FeedbackSounds.h>
 #include <Globals.h>
 #include <IniFile.h>
 #include <InstanceGuard.h>
 #include <MausHandling.h>
 #include <Services.h>
+#include <SoundRun.h>
+#include <WavePlayer.h>
+#include <speaker.h>
 #include <uhr3form01.h>
 
 #include <QApplication>
@@ -39,7 +43,7 @@ int main(int argc, char* argv[])
     app.setDesktopFileName(QStringLiteral("de.tirilo.Tirilo"));
     QTranslator translator;
     loadGermanTranslations(app, translator);
-    const Services services = RealServices();
+    Services services = RealServices();
 
     // The units start; only the settings store acts.
     SetAudioOutputCounter(&platform::CountAudioOutputs);
@@ -58,7 +62,25 @@ int main(int argc, char* argv[])
         return 0;
     }
 
+    // The sound subsystem: the drum roll's player, the feedback sounds and
+    // the sound run, which reports the end of each source to the window.
+    const std::unique_ptr<MediaPlayer> mediaPlayer1 = MakeQtWavePlayer();
+    const std::unique_ptr<FeedbackSounds> feedback = MakeQtFeedbackSounds();
+    TUhrFormular* mainWindow = nullptr;
+    auto soundRun = std::make_unique<TSoundRun>(
+        *mediaPlayer1, feedback.get(),
+        [&mainWindow](bool otherEnabled, bool otherDone) {
+            if (mainWindow != nullptr) {
+                mainWindow->AlarmSoundEnded(otherEnabled, otherDone);
+            }
+        },
+        [&mainWindow, &services](const std::exception& error) {
+            ShowHandlerError(mainWindow, services.messages, error);
+        });
+    services.sounds = soundRun.get();
+
     auto window = std::make_unique<TUhrFormular>(services);
+    mainWindow = window.get();
     Guarded(window.get(), services.messages, [&] { window->FormCreate(); });
     window->CentreOnDesktop();
     window->show();
@@ -73,6 +95,11 @@ int main(int argc, char* argv[])
         UnclipMouse(*services.pointer);
     }
     FreeGlyphs();
+    // The speaker unit: a chord still playing ends with its chord, then the
+    // speaker is silenced.
+    mainWindow = nullptr;
+    soundRun.reset();
+    SpeakerOff();
     try {
         SaveSettings();
     } catch (const IniWriteError& error) {

@@ -3,6 +3,8 @@
 // dialogs, the help viewer. The running program uses the real ones; window
 // tests put recorders in their place so nothing modal blocks them.
 
+#include <AlarmSounds.h>
+
 #include <QIcon>
 #include <QString>
 
@@ -40,23 +42,6 @@ public:
     virtual ~HelpViewer() = default;
     // Opens the contents of the help; true when that succeeded.
     virtual bool ShowContents() = 0;
-};
-
-// The sound subsystem as the window logic sees it.
-class AlarmSounds
-{
-public:
-    virtual ~AlarmSounds() = default;
-    // Starts the drum roll and/or the chords and returns at once; each source
-    // started later reports its end through the window's AlarmSoundEnded.
-    // Throws when the wave cannot be opened or played.
-    virtual void StartAlarmSounds(bool WithSound, bool WithSpeaker) = 0;
-    // Asks the chord thread of the run, if there is one, to end after the
-    // chord in progress.
-    virtual void TerminateSpeaker() = 0;
-    // The short feedback sounds; nothing when DevicePresent is false.
-    virtual void PlayClickSound(bool DevicePresent) = 0;
-    virtual void PlayErrorSound(bool DevicePresent) = 0;
 };
 
 enum class TrayEvent

@@ -15,9 +15,11 @@
 #include <StringHandling.h>
 
 #include <QAction>
+
 #include <QApplication>
 #include <QLabel>
 #include <QTimer>
+#include <exception>
 
 std::unique_ptr<QPixmap> ClearGlyph;
 std::unique_ptr<QPixmap> TrayGlyph;
@@ -167,7 +169,15 @@ void TUhrFormular::FireAlarm()
     }
     Einschalten1->setEnabled(false);
 
-    StartAlarmSounds(SoundEnabled, SpeakerEnabled);
+    // A drum roll that cannot be played is reported, but only after the
+    // window is back in front with the pointer on the stop button: the
+    // chords still ring, and the user must be able to stop them.
+    std::exception_ptr soundError;
+    try {
+        StartAlarmSounds(SoundEnabled, SpeakerEnabled);
+    } catch (...) {
+        soundError = std::current_exception();
+    }
 
     if (isMinimized()) {
         showNormal();
@@ -192,6 +202,9 @@ void TUhrFormular::FireAlarm()
         FormRectOnScreen(this, topLeft, bottomRight, -10, -60);
         ClipMouse(*services_.pointer, topLeft.x(), topLeft.y(), bottomRight.x(), bottomRight.y(),
                   windowHandle());
+    }
+    if (soundError) {
+        std::rethrow_exception(soundError);
     }
 }
 

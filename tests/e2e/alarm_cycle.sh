@@ -30,9 +30,11 @@ wait_for 5 sh -c "grep -q '^PlanWeckzeit=16.12.2026 10:1[0-9]:[0-5][0-9]$' '$ini
 alarm=$(planned)
 screenshot "$shots/armed.png"
 
-# A crash while armed: the next start takes the alarm over.
+# A crash while armed: the next start takes the alarm over. It comes back
+# with many chords, so that the alarm still sounds when the stop click comes.
 kill -9 "$pid"
 wait "$pid" 2>/dev/null || true
+sed -i 's/^Speakerloop=.*/Speakerloop=255/I' "$ini"
 start_at "2026-12-16 10:03:27"
 box=$(wait_window '^Noch nicht verpa') || fail "no take-over report after the crash"
 screenshot "$shots/taken-over.png"

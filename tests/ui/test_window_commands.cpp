@@ -121,8 +121,9 @@ TEST_F(WindowTest, SpinArrowActsOnceOnReleaseAndRepeatsWhileHeld)
     EXPECT_EQ(ups.count(), 1);
 
     // Held: the first repetition comes after the delay, the next after the
-    // interval (coarse timers may fire up to 5 % early), and the release
-    // over the arrow acts once more.
+    // interval, and the release over the arrow acts once more. The bounds
+    // allow for coarse timers firing early and for the signal being seen a
+    // little late.
     ups.clear();
     QElapsedTimer clock;
     clock.start();
@@ -131,8 +132,9 @@ TEST_F(WindowTest, SpinArrowActsOnceOnReleaseAndRepeatsWhileHeld)
     const qint64 first = clock.elapsed();
     ASSERT_TRUE(ups.count() >= 2 || ups.wait(3000));
     const qint64 second = clock.elapsed();
-    EXPECT_GE(first, TSpinButton::RepeatDelayMs * 95 / 100);
-    EXPECT_GE(second - first, TSpinButton::RepeatIntervalMs * 95 / 100);
+    EXPECT_GE(first, TSpinButton::RepeatDelayMs * 9 / 10);
+    EXPECT_LT(second - first, TSpinButton::RepeatDelayMs * 9 / 10);
+    EXPECT_GE(second - first, TSpinButton::RepeatIntervalMs * 3 / 4);
     const int beforeRelease = ups.count();
     QTest::mouseRelease(up, Qt::LeftButton, {}, centre);
     EXPECT_EQ(ups.count(), beforeRelease + 1);

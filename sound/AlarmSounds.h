@@ -1,0 +1,18 @@
+#pragma once
+
+// The sound subsystem as the window logic sees it.
+class AlarmSounds
+{
+public:
+    virtual ~AlarmSounds() = default;
+    // Starts the drum roll and/or the chords and returns at once; each source
+    // started later reports its end through the window's AlarmSoundEnded.
+    // Throws when the wave cannot be opened or played.
+    virtual void StartAlarmSounds(bool WithSound, bool WithSpeaker) = 0;
+    // Asks the chord thread of the run, if there is one, to end after the
+    // chord in progress.
+    virtual void TerminateSpeaker() = 0;
+    // The short feedback sounds; nothing when DevicePresent is false.
+    virtual void PlayClickSound(bool DevicePresent) = 0;
+    virtual void PlayErrorSound(bool DevicePresent) = 0;
+};

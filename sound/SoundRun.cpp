@@ -1,0 +1,156 @@
+#include "SoundRun.h"
+
+#include <AlarmState.h>
+#include <DesktopServices.h>
+#include <Globals.h>
+
+#include <QFileInfo>
+
+TSoundRun::TSoundRun(MediaPlayer& player, FeedbackSounds* feedback, EndReport alarmSoundEnded,
+                     ErrorReport showError)
+    : MediaPlayer1(player), feedback_(feedback), AlarmSoundEnded(std::move(alarmSoundEnded)),
+      showError_(std::move(showError))
+{
+    MediaPlayer1.OnNotify = [this](NotifyKind kind) {
+        try {
+            MediaPlayer1Notify(kind);
+        } catch (const std::exception& error) {
+            if (showError_) {
+                showError_(error);
+            }
+        }
+    };
+}
+
+TSoundRun::~TSoundRun()
+{
+    MediaPlayer1.OnNotify = nullptr;
+    SpeakerThread.reset();
+}
+
+std::string TSoundRun::WaveFileName()
+{
+    const QFileInfo own(QFileInfo(QString::fromStdString(SettingsFilePath())).absolutePath() +
+                        QStringLiteral("/tirilo.wav"));
+    // Whatever the user put there is theirs, even a file that cannot play:
+    // its error is shown rather than silently replaced.
+    if (own.exists()) {
+        return own.absoluteFilePath().toStdString();
+    }
+    const QString shipped = platform::FindDataFile(QStringLiteral("tirilo.wav"));
+    return shipped.isEmpty() ? std::string("tirilo.wav") : shipped.toStdString();
+}
+
+void TSoundRun::StartAlarmSounds(bool WithSound, bool WithSpeaker)
+{
+    if (WithSpeaker) {
+        // The speaker starts before the wave.
+        SpeakerThread.reset();
+        SpeakerThread = std::make_unique<TSpeakerThread>([this] {
+            QMetaObject::invokeMethod(
+                this, [this] { SpeakerEndNotice(); }, Qt::QueuedConnection);
+        });
+    }
+    if (!WithSound || StopRequested) {
+        return;
+    }
+    MediaPlayer1.SetFileName(WaveFileName());
+    try {
+        MediaPlayer1.Open();
+    } catch (const EMCIDeviceError&) {
+        // Without an end of the wave side the run would never end.
+        EndWaveSideLater();
+        throw;
+    }
+    bool cutOff = false;
+    try {
+        MediaPlayer1.SetNotify(true);
+        MediaPlayer1.SetWait(false);
+        WaveDone = false;
+        MediaPlayer1.Play();
+    } catch (...) {
+        MediaPlayer1.Close();
+        WaveDone = true;
+        EndWaveSideLater();
+        throw;
+    }
+    // The play is cut off at once: the notice of its abort starts the
+    // counted plays.
+    cutOff = MediaPlayer1.Mode() == PlayerMode::Playing;
+    MediaPlayer1.Close();
+    WaveDone = true;
+    if (!cutOff) {
+        // A play the audio system refused brings no notice.
+        EndWaveSideLater();
+    }
+}
+
+void TSoundRun::MediaPlayer1Notify(NotifyKind /*kind*/)
+{
+    if (MediaPlayer1.Mode() != PlayerMode::Playing && WavePlayCount <= SoundLoops &&
+        !StopRequested) {
+        WaveDone = false;
+        try {
+            MediaPlayer1.Open();
+        } catch (const EMCIDeviceError&) {
+            EndWaveSideLater();
+            throw;
+        }
+        MediaPlayer1.SetStartPos(0);
+        MediaPlayer1.SetEndPos(MediaPlayer1.TrackLength());
+        MediaPlayer1.SetNotify(true);
+        MediaPlayer1.SetWait(false);
+        MediaPlayer1.Play();
+        ++WavePlayCount;
+        if (MediaPlayer1.Mode() != PlayerMode::Playing) {
+            EndWaveSideLater();
+        }
+        return;
+    }
+    EndWaveSide();
+}
+
+void TSoundRun::EndWaveSide()
+{
+    MediaPlayer1.Close();
+    WaveDone = true;
+    WavePlayCount = 1;
+    StopRequested = false;
+    AlarmSoundEnded(SpeakerEnabled, SpeakerDone);
+}
+
+void TSoundRun::EndWaveSideLater()
+{
+    // Queued like a notice, so it comes after the handler in progress (and
+    // after the error it raises has been shown).
+    QMetaObject::invokeMethod(
+        this, [this] { EndWaveSide(); }, Qt::QueuedConnection);
+}
+
+void TSoundRun::SpeakerEndNotice()
+{
+    SpeakerDone = true;
+    SpeakerThread.reset();
+    AlarmSoundEnded(SoundEnabled, WaveDone);
+}
+
+void TSoundRun::TerminateSpeaker()
+{
+    if (SpeakerThread) {
+        SpeakerThread->Terminate();
+    }
+}
+
+void TSoundRun::PlayClickSound(bool DevicePresent)
+{
+    if (DevicePresent && feedback_ != nullptr) {
+        feedback_->Play(FeedbackSounds::Sound::Click);
+    }
+}
+
+void TSoundRun::PlayErrorSound(bool DevicePresent)
+{
+    if (DevicePresent && feedback_ != nullptr) {
+        feedback_->Play(FeedbackSounds::Sound::Error);
+    }
+}

@@ -1,0 +1,45 @@
+#include "SpeakerThreadHandling.h"
+
+#include "speaker.h"
+
+#include <AlarmState.h>
+#include <Globals.h>
+
+#include <cstdint>
+
+void PlayChord()
+{
+    for (std::size_t i = 0; i < 4; ++i) {
+        PlayTone(ToneFrequency[i], ToneDuration[i]);
+    }
+}
+
+TSpeakerThread::TSpeakerThread(std::function<void()> endNotice)
+    : endNotice_(std::move(endNotice)), thread_([this] { Execute(); })
+{
+}
+
+TSpeakerThread::~TSpeakerThread()
+{
+    Terminate();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+void TSpeakerThread::Execute()
+{
+    SpeakerDone = false;
+    std::uint16_t i = 1;
+    while (!Terminated) {
+        // SpeakerLoops is read afresh before every chord: the settings
+        // dialog may change it while the chords play.
+        if (i > SpeakerLoops) {
+            Terminated = true;
+        } else {
+            PlayChord();
+            ++i;
+        }
+    }
+    endNotice_();
+}

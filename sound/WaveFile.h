@@ -1,0 +1,34 @@
+#pragma once
+// RIFF WAVE files with PCM data: what the drum roll and the feedback sounds
+// are made of.
+
+#include <QAudioFormat>
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+struct PcmWave
+{
+    QAudioFormat format;
+    QByteArray data; // whole frames only
+
+    std::uint32_t LengthMs() const;
+    // Byte offset of a moment, at a frame boundary, clamped to the data.
+    qsizetype OffsetOf(std::uint32_t ms) const;
+};
+
+enum class WaveError
+{
+    None,
+    NotFound,
+    Unreadable,
+    TooLarge,
+    BadFormat,
+};
+
+// Reads a RIFF WAVE file of 8, 16 or 32-bit integer or 32-bit float PCM,
+// one or two channels. Anything else, or a file that is damaged, is a
+// BadFormat; a file larger than maxBytes is TooLarge (it is never read).
+WaveError ReadPcmWave(const QString& path, PcmWave& wave, qint64 maxBytes = 64 << 20);
+WaveError ParsePcmWave(const QByteArray& bytes, PcmWave& wave);

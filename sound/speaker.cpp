@@ -1,0 +1,94 @@
+#include "speaker.h"
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+namespace {
+
+constexpr std::uint32_t TimerClock = 1193280;
+
+// SpeakerOn/SpeakerOff run on the chord thread, the last SpeakerOff on the
+// main thread at shutdown. The lock covers only the slots: a blocking device
+// holds its note inside Start, and the final SpeakerOff must not wait for it.
+std::mutex slotMutex;
+std::shared_ptr<ToneDevice> currentDevice;
+Sleeper currentSleeper;
+
+std::shared_ptr<ToneDevice> Device()
+{
+    std::lock_guard lock(slotMutex);
+    if (!currentDevice) {
+        currentDevice = MakePlatformToneDevice();
+    }
+    return currentDevice;
+}
+
+void DefaultSleep(std::uint16_t ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+} // namespace
+
+std::uint32_t PitDivisor(std::uint16_t frequency)
+{
+    return TimerClock / frequency;
+}
+
+std::unique_ptr<ToneDevice> MakePlatformToneDevice()
+{
+#ifdef _WIN32
+    return MakeBeepToneDevice();
+#else
+    if (const std::string path = FindPcSpeakerDevice(); !path.empty()) {
+        if (auto device = MakeEvdevToneDevice(path)) {
+            return device;
+        }
+    }
+    return MakeSynthToneDevice();
+#endif
+}
+
+void SetToneDevice(std::unique_ptr<ToneDevice> device)
+{
+    std::shared_ptr<ToneDevice> previous;
+    {
+        std::lock_guard lock(slotMutex);
+        previous = std::exchange(currentDevice, std::move(device));
+    }
+    // Released outside the lock: a device's destructor may silence it first.
+}
+
+void SetSleeper(Sleeper sleeper)
+{
+    std::lock_guard lock(slotMutex);
+    currentSleeper = std::move(sleeper);
+}
+
+void SpeakerOn(std::uint16_t frequency, std::uint16_t duration)
+{
+    Device()->Start(frequency, duration);
+}
+
+void SpeakerOff()
+{
+    Device()->Stop();
+}
+
+void PlayTone(std::uint16_t frequency, std::uint16_t duration)
+{
+    Sleeper sleep;
+    {
+        std::lock_guard lock(slotMutex);
+        sleep = currentSleeper;
+    }
+    SpeakerOn(frequency, duration);
+    if (sleep) {
+        sleep(duration);
+    } else {
+        DefaultSleep(duration);
+    }
+    SpeakerOff();
+}

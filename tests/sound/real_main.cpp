@@ -1,0 +1,15 @@
+#include <QGuiApplication>
+
+#include <gtest/gtest.h>
+
+// Qt Multimedia needs a running application, the feedback sounds and the
+// synthesised tones its event loop; a window system they do not need.
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,404 @@
+// Real sound, played through the null sink of a private sound server
+// (scripts/with-audio.sh), recorded from its monitor and measured: the
+// feedback sounds are heard whole and a new one cuts off the last, the drum
+// roll plays its count, the chord's notes have their pitches and lengths and
+// join, and a drum roll that cannot be opened still ends the run.
+
+#include "SinkRecorder.h"
+
+#include <AlarmState.h>
+#include <FeedbackSounds.h>
+#include <Globals.h>
+#include <SoundRun.h>
+#include <SpeakerThreadHandling.h>
+#include <WavePlayer.h>
+#include <speaker.h>
+
+#include <QAudioDevice>
+#include <QDir>
+#include <QFile>
+#include <QMediaDevices>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <iostream>
+
+namespace {
+
+using Clock = SinkRecorder::Clock;
+
+// Strokes of the roll are up to about 25 ms apart; between two plays lie the
+// file's own closing silence and the player's restart.
+constexpr double RollGapMs = 100;
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A wave that sounds to its last sample: a user's own drum roll need not end
+// in silence as ours does.
+QByteArray ToneWave(int ms, int frequency)
+{
+    constexpr int Rate = 22050;
+    const int frames = Rate * ms / 1000;
+    QByteArray data;
+    for (int i = 0; i < frames; ++i) {
+        const auto v = std::int16_t(std::lround(16000 * std::sin(2 * M_PI * frequency * i / Rate)));
+        data.append(char(v & 0xff)).append(char((v >> 8) & 0xff));
+    }
+    const auto le32 = [](quint32 v) {
+        QByteArray bytes;
+        for (int shift = 0; shift < 32; shift += 8) {
+            bytes.append(char((v >> shift) & 0xff));
+        }
+        return bytes;
+    };
+    // PCM, one channel, the rate, bytes per second, bytes per frame, bits.
+    const QByteArray format = QByteArray::fromHex("01000100") + le32(Rate) + le32(Rate * 2) +
+                              QByteArray::fromHex("02001000");
+    return "RIFF" + le32(quint32(4 + 8 + format.size() + 8 + data.size())) + "WAVEfmt " +
+           le32(quint32(format.size())) + format + "data" + le32(quint32(data.size())) + data;
+}
+
+// A sound the program plays, measured on its file the way the recording is.
+struct Reference
+{
+    explicit Reference(const QByteArray& wave)
+    {
+        samples = WaveSamples(wave, &rate);
+        // Audible: above 5 % of the peak, which leaves out only the faint
+        // end of a decay.
+        threshold = Peak(samples) / 20;
+        const std::vector<Span> all = Segments(samples, threshold, 1e9, rate);
+        audibleMs = all.empty() ? 0 : all.front().LengthMs();
+    }
+
+    Samples samples;
+    int rate = 0;
+    int threshold = 0;
+    double audibleMs = 0;
+};
+
+class RealSound : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(QMediaDevices::audioOutputs().isEmpty())
+            << "No audio output. These tests play real sound and record it from the null sink "
+               "\"testsink\" of a private PulseAudio server: run them under "
+               "scripts/with-audio.sh.";
+        ASSERT_TRUE(config.isValid());
+        // The drum roll is looked up beside the settings first.
+        savedConfigHome = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        ResetAlarmState();
+        SoundEnabled = true;
+        SpeakerEnabled = false;
+        SoundLoops = 1;
+        SpeakerLoops = 1;
+    }
+
+    void TearDown() override
+    {
+        SetToneDevice(nullptr);
+        ResetAlarmState();
+        if (savedConfigHome.isNull()) {
+            qunsetenv("XDG_CONFIG_HOME");
+        } else {
+            qputenv("XDG_CONFIG_HOME", savedConfigHome);
+        }
+    }
+
+    void record()
+    {
+        const QString failure = recorder.Start();
+        ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    }
+
+    // The time from a call to the sound it started, as far as the recording
+    // shows it: a figure to watch, not a requirement.
+    double latency(const char* what, const Samples& heard, int threshold, Clock::time_point call)
+    {
+        const double at = recorder.MsAt(call);
+        const std::optional<double> onset = FirstAboveMs(heard, threshold, at);
+        if (!onset) {
+            ADD_FAILURE() << what << ": nothing heard after the call";
+            return 0;
+        }
+        std::cout << "[ figure   ] " << what << ": " << *onset - at
+                  << " ms to the first audible sample\n";
+        EXPECT_GE(*onset - at, 0.0) << "sound before the call: the recording's clock is off";
+        EXPECT_LT(*onset - at, 500.0);
+        return *onset - at;
+    }
+
+    QTemporaryDir config;
+    QByteArray savedConfigHome;
+    SinkRecorder recorder;
+};
+
+// What the sound run reports.
+struct RunReports
+{
+    int ends = 0;
+    std::vector<std::string> errors;
+};
+
+std::unique_ptr<TSoundRun> MakeRun(MediaPlayer& player, RunReports& reports)
+{
+    return std::make_unique<TSoundRun>(
+        player, nullptr, [&reports](bool, bool) { ++reports.ends; },
+        [&reports](const std::exception& e) { reports.errors.push_back(e.what()); });
+}
+
+struct FeedbackCase
+{
+    const char* name;
+    FeedbackSounds::Sound sound;
+    const char* resource;
+};
+void PrintTo(const FeedbackCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class FeedbackSound : public RealSound, public ::testing::WithParamInterface<FeedbackCase>
+{
+};
+
+TEST_P(FeedbackSound, IsHeardWhole)
+{
+    const Reference sample(FileBytes(QString::fromLatin1(GetParam().resource)));
+    ASSERT_GT(sample.audibleMs, 0) << "cannot read " << GetParam().resource;
+    ASSERT_NO_FATAL_FAILURE(record());
+    const auto sounds = MakeQtFeedbackSounds();
+
+    const auto played = Clock::now();
+    sounds->Play(GetParam().sound);
+    const Samples heard = recorder.Stop(int(sample.audibleMs) + 500);
+
+    const std::vector<Span> bursts = Segments(heard, sample.threshold, 20);
+    ASSERT_EQ(bursts.size(), 1u);
+    EXPECT_GE(bursts[0].LengthMs(), 0.85 * sample.audibleMs);
+    EXPECT_LE(bursts[0].LengthMs(), sample.audibleMs + 20);
+    latency(GetParam().name, heard, sample.threshold, played);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Resources, FeedbackSound,
+    ::testing::Values(FeedbackCase{"click", FeedbackSounds::Sound::Click, ":/RCBNCLCK"},
+                      FeedbackCase{"error", FeedbackSounds::Sound::Error, ":/RCERROR"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RealSound, ASecondErrorSoundCutsOffTheFirstAndPlaysFromItsBeginning)
+{
+    const Reference sample(FileBytes(QStringLiteral(":/RCERROR")));
+    ASSERT_GT(sample.audibleMs, 0);
+    const Samples pattern = Resampled(sample.samples, sample.rate, SinkRecorder::Rate);
+    ASSERT_NO_FATAL_FAILURE(record());
+    const auto sounds = MakeQtFeedbackSounds();
+
+    const double first = recorder.MsAt(Clock::now());
+    sounds->Play(FeedbackSounds::Sound::Error);
+    // The second comes early, once the first has been heard for 30 ms: the
+    // more of the first would be left, the clearer its absence.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const Samples soFar = recorder.SoFar();
+            const std::optional<double> onset = FirstAboveMs(soFar, sample.threshold, first);
+            return onset && soFar.size() * 1000.0 / SinkRecorder::Rate >= *onset + 30;
+        },
+        3000));
+    const double second = recorder.MsAt(Clock::now());
+    sounds->Play(FeedbackSounds::Sound::Error);
+    const Samples heard = recorder.Stop(int(sample.audibleMs) + 500);
+
+    const std::vector<Span> bursts = Segments(heard, sample.threshold, 20);
+    ASSERT_FALSE(bursts.empty());
+    EXPECT_GE(bursts.front().startMs, first);
+    EXPECT_LT(bursts.back().endMs - bursts.front().startMs, 2 * sample.audibleMs);
+    // After the second call the sound is the sample alone, from its start:
+    // the rest of the first, had it gone on beneath, would take the match
+    // below 0.85; the sample alone matches better than 0.97.
+    double at = 0;
+    EXPECT_GT(Match(heard, pattern, second, second + 500, &at), 0.95);
+    EXPECT_GE(bursts.back().endMs - at, 0.85 * sample.audibleMs);
+}
+
+struct RollCase
+{
+    const char* name;
+    QByteArray (*wave)();
+    std::uint16_t loops;
+    std::uint16_t stopInPlay; // 0: no stop
+    std::size_t plays;
+};
+void PrintTo(const RollCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+QByteArray shippedRoll()
+{
+    return FileBytes(QStringLiteral(TIRILO_DRUM_ROLL));
+}
+QByteArray shortTone()
+{
+    return ToneWave(500, 440);
+}
+
+class DrumRoll : public RealSound, public ::testing::WithParamInterface<RollCase>
+{
+};
+
+TEST_P(DrumRoll, PlaysWholeAsOftenAsCountedAndEndsTheRunOnce)
+{
+    const RollCase& c = GetParam();
+    const QByteArray wave = c.wave();
+    const Reference roll(wave);
+    ASSERT_GT(roll.audibleMs, 0);
+    QFile own(config.filePath(QStringLiteral("tirilo.wav")));
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly) && own.write(wave) == wave.size());
+    own.close();
+    SoundLoops = c.loops;
+    const auto player = MakeQtWavePlayer();
+    RunReports reports;
+    const auto run = MakeRun(*player, reports);
+    ASSERT_NO_FATAL_FAILURE(record());
+
+    run->StartAlarmSounds(true, false);
+    if (c.stopInPlay != 0) {
+        // The count names the next play: one more than the play in progress.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return WavePlayCount == c.stopInPlay + 1; }, 10000));
+        StopRequested = true;
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.ends > 0; }, c.loops * 3500 + 5000));
+    // The tail would show a play or a report too many.
+    const Samples heard = recorder.Stop(600);
+
+    EXPECT_EQ(reports.ends, 1);
+    EXPECT_EQ(reports.errors, std::vector<std::string>{});
+    EXPECT_EQ(WavePlayCount, 1);
+    EXPECT_FALSE(StopRequested);
+    const std::vector<Span> plays = Segments(heard, roll.threshold, RollGapMs);
+    ASSERT_EQ(plays.size(), c.plays);
+    for (const Span& play : plays) {
+        EXPECT_NEAR(play.LengthMs(), roll.audibleMs, 30) << "play at " << play.startMs << " ms";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, DrumRoll,
+                         ::testing::Values(RollCase{"ThreePlays", shippedRoll, 3, 0, 3},
+                                           RollCase{"StopDuringTheSecond", shippedRoll, 3, 2, 2},
+                                           RollCase{"AWaveSoundingToItsEnd", shortTone, 1, 0, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RealSound, TheChordsNotesHaveTheirPitchesAndLengthsAndJoin)
+{
+    for (std::size_t i = 0; i < 4; ++i) {
+        ToneFrequency[i] = DefaultToneFrequency[i];
+        ToneDuration[i] = DefaultToneDuration[i];
+    }
+    SetToneDevice(MakeSynthToneDevice());
+    ASSERT_NO_FATAL_FAILURE(record());
+
+    std::atomic<bool> ended{false};
+    const auto started = Clock::now();
+    {
+        TSpeakerThread thread([&] { ended = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ended.load(); }, 5000));
+    }
+    const Samples heard = recorder.Stop(400);
+
+    const int threshold = Peak(heard) / 10;
+    ASSERT_GT(threshold, 0) << "the chord was not heard";
+    const std::vector<Span> sounding = Segments(heard, threshold, 3);
+    ASSERT_EQ(sounding.size(), 1u) << "the notes do not join";
+    const std::vector<Tone> notes = Tones(heard, sounding[0]);
+    ASSERT_EQ(notes.size(), 4u);
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        const double frequency = DefaultToneFrequency[i];
+        EXPECT_NEAR(notes[i].frequency, frequency, 0.02 * frequency) << "note " << i + 1;
+        EXPECT_NEAR(notes[i].span.LengthMs(), DefaultToneDuration[i], 20) << "note " << i + 1;
+    }
+    latency("chord", heard, threshold, started);
+}
+
+struct BadRollCase
+{
+    const char* name;
+    void (*put)(const QString& path);
+    const char* says;
+};
+void PrintTo(const BadRollCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class UnplayableDrumRoll : public RealSound, public ::testing::WithParamInterface<BadRollCase>
+{
+};
+
+TEST_P(UnplayableDrumRoll, RaisesTheDeviceErrorAndTheRunStillEnds)
+{
+    GetParam().put(config.filePath(QStringLiteral("tirilo.wav")));
+    const auto player = MakeQtWavePlayer();
+    RunReports reports;
+    const auto run = MakeRun(*player, reports);
+
+    try {
+        run->StartAlarmSounds(true, false);
+        ADD_FAILURE() << "no device error";
+    } catch (const EMCIDeviceError& error) {
+        EXPECT_NE(std::string(error.what()).find(GetParam().says), std::string::npos)
+            << error.what();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.ends > 0; }, 2000));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(reports.ends, 1);
+    EXPECT_EQ(reports.errors, std::vector<std::string>{});
+    EXPECT_TRUE(WaveDone);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnplayableDrumRoll,
+    ::testing::Values(BadRollCase{"RandomBytes",
+                                  [](const QString& path) {
+                                      QByteArray bytes(4096, '\0');
+                                      QRandomGenerator::global()->fillRange(
+                                          reinterpret_cast<quint32*>(bytes.data()),
+                                          bytes.size() / 4);
+                                      QFile file(path);
+                                      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                                      ASSERT_EQ(file.write(bytes), bytes.size());
+                                  },
+                                  "nicht wiedergegeben"},
+                      BadRollCase{"AFolder",
+                                  [](const QString& path) { ASSERT_TRUE(QDir().mkpath(path)); },
+                                  "nicht gelesen"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Beside the settings nothing is the user's own, so the run falls back to the
+// drum roll we ship: the open of a file that is not there is the player's.
+TEST_F(RealSound, AMissingDrumRollRaisesTheDeviceError)
+{
+    const auto player = MakeQtWavePlayer();
+    player->SetFileName(config.filePath(QStringLiteral("tirilo.wav")).toStdString());
+    try {
+        player->Open();
+        ADD_FAILURE() << "no device error";
+    } catch (const EMCIDeviceError& error) {
+        EXPECT_NE(std::string(error.what()).find("nicht gefunden"), std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(player->Mode(), PlayerMode::NotOpen);
+}
+
+} // namespace

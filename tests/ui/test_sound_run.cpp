@@ -1,0 +1,286 @@
+// Sound runs on the real window and the real run logic, with a drum-roll
+// player and a tone device that the test drives: counted plays, the stop
+// after the piece in progress, either source ending first, the test, and a
+// drum roll that cannot play.
+
+#include "Fakes.h"
+#include "SoundFakes.h"
+#include "WindowProbe.h"
+
+#include <SoundRun.h>
+
+#include <QAction>
+#include <QTest>
+
+namespace {
+
+class SoundRunTest : public WindowTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        SetToneDevice(std::make_unique<RecordingToneDevice>(tones));
+        SetSleeper(GatedSleeper(tones));
+        run = std::make_unique<TSoundRun>(
+            player, nullptr,
+            [this](bool enabled, bool done) { window->AlarmSoundEnded(enabled, done); },
+            [this](const std::exception& e) { ShowHandlerError(window.get(), &messages, e); });
+        services.sounds = run.get();
+        SoundLoops = 1;
+        SpeakerLoops = 1;
+    }
+    void TearDown() override
+    {
+        openGate(1000);
+        run.reset();
+        SetSleeper(nullptr);
+        SetToneDevice(nullptr);
+        WindowTest::TearDown();
+    }
+
+    // An armed alarm at 10:10:27 that the next tick fires.
+    TUhrFormular& fired()
+    {
+        WritePlannedAlarm(""); // no alarm of an earlier round to take over
+        at(10, 3, 27);
+        TUhrFormular& w = create();
+        w.EditMinDblClick();
+        w.Einschalten1->trigger();
+        at(10, 11, 0);
+        // As the timer does: an error in the tick is shown, not thrown.
+        Guarded(&w, &messages, [&w] { w.TimerTimer(); });
+        return w;
+    }
+    void settle()
+    {
+        QTest::qWait(0);
+        QCoreApplication::processEvents();
+    }
+    bool ended()
+    {
+        return QTest::qWaitFor([] { return !Ringing; }, 3000);
+    }
+    int endings(const TUhrFormular& w) const
+    {
+        const QPoint clear = CentreOnScreen(w.SpeedButton2);
+        return int(std::count(pointer.moves.begin(), pointer.moves.end(), clear));
+    }
+    void openGate(int notes)
+    {
+        std::lock_guard<std::mutex> l(tones.lock);
+        tones.allowance += notes;
+        tones.changed.notify_all();
+    }
+    void waitHeldInNote(std::size_t noteNumber)
+    {
+        std::unique_lock<std::mutex> l(tones.lock);
+        tones.changed.wait(l,
+                           [&] { return tones.notes.size() >= noteNumber && tones.waiting > 0; });
+    }
+
+    RecordingToneDevice::Shared tones;
+    FakePlayer player;
+    std::unique_ptr<TSoundRun> run;
+};
+
+TEST_F(SoundRunTest, TheDrumRollPlaysItsCountInFullThenTheRunEnds)
+{
+    SpeakerEnabled = false;
+    SoundLoops = 3;
+    TUhrFormular& w = fired();
+    settle(); // the cut-off start's notice starts play 1
+    ASSERT_EQ(player.plays.size(), 2u);
+    EXPECT_TRUE(player.plays[0].cutOff); // the start, cut off at once
+    for (int play = 1; play <= 3; ++play) {
+        ASSERT_EQ(player.FullPlays().size(), std::size_t(play));
+        EXPECT_TRUE(Ringing);
+        player.FinishPlay();
+        settle();
+    }
+    EXPECT_TRUE(ended());
+    ASSERT_EQ(player.FullPlays().size(), 3u);
+    for (const auto& p : player.FullPlays()) {
+        EXPECT_EQ(p.from, 0u);
+        EXPECT_EQ(p.to, FakePlayer::Length);
+    }
+    EXPECT_EQ(WavePlayCount, 1);
+    EXPECT_TRUE(WaveDone);
+    EXPECT_EQ(endings(w), 1);
+}
+
+TEST_F(SoundRunTest, AStopDuringTheSecondPlayEndsAfterIt)
+{
+    SpeakerEnabled = false;
+    SoundLoops = 3;
+    TUhrFormular& w = fired();
+    settle();
+    player.FinishPlay();
+    settle();
+    ASSERT_EQ(player.FullPlays().size(), 2u);
+    w.SpeedButton1->click(); // the stop button
+    EXPECT_TRUE(StopRequested);
+    EXPECT_TRUE(player.playing); // the play in progress goes on
+    player.FinishPlay();
+    EXPECT_TRUE(ended());
+    EXPECT_EQ(player.FullPlays().size(), 2u);
+    EXPECT_FALSE(StopRequested);
+    // The next alarm plays its drum roll again.
+    at(10, 3, 27);
+    w.SpeedButton2Click();
+    w.EditMinDblClick();
+    w.Einschalten1->trigger();
+    at(10, 11, 0);
+    w.TimerTimer();
+    settle();
+    EXPECT_EQ(player.FullPlays().size(), 3u);
+}
+
+TEST_F(SoundRunTest, ChordsAloneSoundTheirNotesInOrderAndEndTheRun)
+{
+    SoundEnabled = false;
+    SpeakerLoops = 2;
+    TUhrFormular& w = fired();
+    EXPECT_TRUE(ended());
+    const std::vector<std::pair<std::uint16_t, std::uint16_t>> chord{
+        {440, 150}, {523, 100}, {659, 125}, {880, 200}};
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> twice = chord;
+    twice.insert(twice.end(), chord.begin(), chord.end());
+    EXPECT_EQ(tones.notes, twice);
+    EXPECT_EQ(tones.stops, 8);
+    EXPECT_TRUE(SpeakerDone);
+    EXPECT_TRUE(player.plays.empty());
+    EXPECT_EQ(endings(w), 1);
+}
+
+TEST_F(SoundRunTest, AStopDuringTheSecondChordLetsItFinishAndPlaysNoThird)
+{
+    SoundEnabled = false;
+    SpeakerLoops = 3;
+    tones.gated = true;
+    TUhrFormular& w = fired();
+    openGate(4);
+    waitHeldInNote(5); // within the first note of the second chord
+    w.SpeedButton1->click();
+    openGate(100);
+    EXPECT_TRUE(ended());
+    EXPECT_EQ(tones.notes.size(), 8u);
+    EXPECT_EQ(endings(w), 1);
+}
+
+TEST_F(SoundRunTest, TheSecondOfTwoSourcesEndsTheRunWhicheverEndsFirst)
+{
+    for (const bool waveFirst : {true, false}) {
+        SoundLoops = 1;
+        SpeakerLoops = 1;
+        SoundEnabled = SpeakerEnabled = true;
+        tones.gated = true;
+        tones.notes.clear();
+        tones.allowance = 0;
+        player.plays.clear();
+        pointer.moves.clear();
+        TUhrFormular& w = fired();
+        settle();
+        ASSERT_EQ(player.FullPlays().size(), 1u);
+        if (waveFirst) {
+            player.FinishPlay();
+            settle();
+            EXPECT_TRUE(Ringing) << "the chords still play";
+            openGate(4);
+        } else {
+            openGate(4);
+            ASSERT_TRUE(QTest::qWaitFor([] { return bool(SpeakerDone); }, 3000));
+            settle();
+            EXPECT_TRUE(Ringing) << "the drum roll still plays";
+            player.FinishPlay();
+        }
+        EXPECT_TRUE(ended());
+        settle();
+        EXPECT_EQ(endings(w), 1) << (waveFirst ? "wave first" : "chords first");
+    }
+}
+
+TEST_F(SoundRunTest, TheTestEndsAsTheEntryWas)
+{
+    struct Case
+    {
+        bool entry;
+        bool alarmButtonAfter;
+    };
+    for (const Case c : {Case{false, false}, Case{true, true}}) {
+        SpeakerEnabled = false;
+        at(10, 3, 27);
+        TUhrFormular& w = create();
+        if (c.entry) {
+            w.EditMinDblClick();
+        }
+        pointer.moves.clear();
+        w.berprfen1->trigger();
+        EXPECT_TRUE(Testing);
+        EXPECT_TRUE(Ringing);
+        EXPECT_TRUE(w.SpeedButton1->Down());
+        w.berprfen1->trigger(); // not on top of a run in progress
+        settle();
+        EXPECT_EQ(player.FullPlays().size(), 1u);
+        player.FinishPlay();
+        EXPECT_TRUE(ended());
+        EXPECT_FALSE(Testing);
+        EXPECT_FALSE(w.SpeedButton1->Down());
+        EXPECT_EQ(w.SpeedButton1->isEnabled(), c.alarmButtonAfter);
+        EXPECT_EQ(w.SpeedButton2->isEnabled(), c.alarmButtonAfter);
+        EXPECT_EQ(Hint(w.SpeedButton1), QStringLiteral(" Einschalten! "));
+        EXPECT_EQ(pointer.moves.back(), CentreOnScreen(w.SpeedButton1));
+        EXPECT_EQ(pointer.moves.size(), c.entry ? 2u : 1u);
+        EXPECT_FALSE(pointer.confined); // a test never holds the pointer
+        player.plays.clear();
+    }
+}
+
+TEST_F(SoundRunTest, ADrumRollThatCannotOpenIsShownAndTheRunStillEnds)
+{
+    for (const bool speaker : {false, true}) {
+        SpeakerEnabled = speaker;
+        player.failOpen = true;
+        messages.boxes.clear();
+        pointer.moves.clear();
+        tones.notes.clear();
+        TUhrFormular& w = fired();
+        ASSERT_EQ(messages.boxes.size(), 1u);
+        EXPECT_EQ(messages.boxes[0].kind, "error");
+        EXPECT_NE(messages.boxes[0].text.find("nicht gefunden"), std::string::npos);
+        // The window came back all the same, with the pointer held.
+        EXPECT_TRUE(pointer.confined);
+        EXPECT_TRUE(ended()) << (speaker ? "with chords" : "alone");
+        settle();
+        EXPECT_EQ(tones.notes.size(), speaker ? 4u : 0u); // the chords went on
+        EXPECT_EQ(endings(w), 1);
+    }
+}
+
+TEST_F(SoundRunTest, ARefusedPlayStillEndsTheWaveSide)
+{
+    SpeakerEnabled = false;
+    player.refusePlay = true;
+    fired();
+    EXPECT_TRUE(ended());
+    EXPECT_TRUE(messages.boxes.empty());
+}
+
+TEST_F(SoundRunTest, FeedbackSoundsFollowTheDevice)
+{
+    struct Feedback : FeedbackSounds
+    {
+        std::vector<Sound> played;
+        void Play(Sound s) override { played.push_back(s); }
+    } feedback;
+    TSoundRun withFeedback(
+        player, &feedback, [](bool, bool) {}, nullptr);
+    withFeedback.PlayClickSound(true);
+    withFeedback.PlayErrorSound(true);
+    withFeedback.PlayClickSound(false);
+    withFeedback.PlayErrorSound(false);
+    EXPECT_EQ(feedback.played, (std::vector<FeedbackSounds::Sound>{FeedbackSounds::Sound::Click,
+                                                                   FeedbackSounds::Sound::Error}));
+}
+
+} // namespace
