@@ -12,8 +12,13 @@ cleanup() {
 trap cleanup EXIT
 
 export XDG_CONFIG_HOME="$work/config"
-export XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$XDG_CONFIG_HOME" && mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+mkdir -p "$XDG_CONFIG_HOME"
+# A runtime folder of our own, unless the audio server of with-audio.sh lives
+# in the one given (which is private to that call already).
+if [ ! -S "${XDG_RUNTIME_DIR:-/nonexistent}/pulse/native" ]; then
+    export XDG_RUNTIME_DIR="$work/run"
+    mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+fi
 export QT_QPA_PLATFORM=xcb
 ini="$XDG_CONFIG_HOME/tirilo.ini"
 

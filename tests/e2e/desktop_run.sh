@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# The whole alarm on a desktop: the installed program under a window
+# manager, a tray host and an audio server whose output is recorded, driven
+# only from outside with a clock that runs sixty times as fast. Run under
+# with-audio.sh and xvfb-run.
+here=$(dirname "$0")
+source "$here/lib.sh"
+build=$1
+shots="$build/screenshots/desktop"
+mkdir -p "$shots"
+
+cmake --install "$build" --prefix "$work/inst" >/dev/null || fail "install failed"
+app="$work/inst/bin/tirilo"
+[ -f "$work/inst/share/tirilo/tirilo.wav" ] || fail "drum roll not installed"
+[ -f "$work/inst/share/applications/de.tirilo.Tirilo.desktop" ] || fail "no menu entry"
+
+start_window_manager
+trayer --edge bottom --align right --SetDockType true --widthtype pixel --width 64 \
+    --height 32 >/dev/null 2>&1 &
+wait_for 10 sh -c 'xprop -root _NET_SUPPORTED >/dev/null && xdotool search --name ^panel$ >/dev/null 2>&1' ||
+    fail "no tray host"
+
+# The sink's monitor, recorded from before the program starts.
+parec --device=testsink.monitor --format=s16le --rate=44100 --channels=1 --raw "$work/rec.raw" &
+wait_for 10 test -s "$work/rec.raw" || fail "recording does not start"
+recorded() { stat -c %s "$work/rec.raw"; }
+loud_since() { # BYTES: the loudest sample recorded after that offset
+    tail -c +"$(($1 + 1))" "$work/rec.raw" |
+        sox -t raw -r 44100 -e signed -b 16 -c 1 - -n stat 2>&1 |
+        sed -n 's/^Maximum amplitude: *//p'
+}
+
+libfaketime=$(ls /usr/lib/*/faketime/libfaketime.so.1 | head -n1)
+start_at() {
+    # Timers keep real time; only the wall clock runs fast, so the sound is
+    # played at its true speed.
+    LD_PRELOAD="$libfaketime" FAKETIME="@$1 x60" FAKETIME_DONT_FAKE_MONOTONIC=1 \
+        "$app" >>"$work/app.log" 2>&1 &
+    pid=$!
+}
+
+start_at "2026-12-16 10:03:27"
+main=$(wait_window '^Tirilo \.\.\.$') || fail "no main window"
+[ -f "$ini" ] || fail "first start did not create tirilo.ini"
+client_origin "$main"
+click_on EditMin 2
+sleep 0.3
+click_on SpeedButton1
+wait_for 5 sh -c "grep -q '^PlanWeckzeit=16.12.2026 10:1' '$ini'" || fail "arming wrote no planned alarm"
+screenshot "$shots/armed.png"
+
+# To the tray and back with a click on the icon.
+click_on SpeedButton2
+wait_for 5 sh -c "! xwininfo -id $main | grep -q IsViewable" || fail "window not hidden"
+tray=$(xdotool search --name '^panel$' | head -n1)
+eval "$(xdotool getwindowgeometry --shell "$tray")"
+screenshot "$shots/in-tray.png"
+# The icon sits at the right end of the panel.
+xdotool mousemove --sync $((X + WIDTH - 14)) $((Y + HEIGHT / 2)) click 1
+wait_for 5 sh -c "xwininfo -id $main | grep -q IsViewable" || fail "the icon did not bring the window back"
+xdotool mousemove 5 5
+
+# The alarm: the window in front, the pointer held on the alarm button,
+# sound on the sink.
+before=$(recorded)
+button=$(at SpeedButton1)
+wait_for 40 sh -c "[ \"\$(xdotool getmouselocation --shell | sed -n 's/^[XY]=//p' | tr '\n' ' ' | sed 's/ $//')\" = '$button' ]" ||
+    fail "alarm did not fire: pointer at $(pointer)"
+screenshot "$shots/fired.png"
+sleep 1
+xdotool mousemove 0 0
+sleep 0.2
+read -r px py <<<"$(pointer)"
+((px >= ox && py >= oy)) || fail "pointer left the window: $px $py"
+level=$(loud_since "$before")
+awk "BEGIN { exit !($level > 0.05) }" || fail "no sound recorded at the alarm (peak $level)"
+
+# The stop click ends the alarm; the clear click frees the pointer.
+click_on SpeedButton1
+sleep 3.5 # the drum roll in progress plays to its end
+click_on SpeedButton2
+xdotool mousemove 0 0
+wait_for 3 sh -c '[ "$(xdotool getmouselocation --shell | sed -n "s/^X=//p")" = 0 ]' ||
+    fail "pointer still held after the clear click: $(pointer)"
+screenshot "$shots/cleared.png"
+
+# Armed again and killed: the next start takes the alarm over.
+click_on EditMin 2
+sleep 0.3
+click_on SpeedButton1
+wait_for 5 sh -c "grep -q '^PlanWeckzeit=16.12.2026' '$ini'" || fail "second arming wrote nothing"
+kill -9 "$pid"
+wait "$pid" 2>/dev/null || true
+start_at "2026-12-16 10:15:00"
+box=$(wait_window '^Noch nicht verpa') || fail "no take-over report"
+screenshot "$shots/taken-over.png"
+
+# A second copy is refused while this one runs.
+"$app" >/dev/null 2>&1 &
+second=$!
+refused=$(wait_window '^Information$') || fail "second copy showed no message"
+press_return_on "$refused" || fail "message did not close"
+wait_exit "$second"
+[ "$exit_code" = 0 ] || fail "refused copy ended with $exit_code"
+
+press_return_on "$box" || fail "the report did not close"
+main=$(wait_window '^Tirilo \.\.\.$') || fail "no main window after the report"
+xdotool windowactivate --sync "$main" key --clearmodifiers ctrl+b
+wait_exit "$pid"
+[ "$exit_code" = 0 ] || fail "end gave $exit_code"
+echo PASS
