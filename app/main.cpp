@@ -36,6 +36,13 @@ void loadGermanTranslations(QApplication& app, QTranslator& translator)
 
 int main(int argc, char* argv[])
 {
+    // On a Wayland desktop the window runs through XWayland: only there can it
+    // stay on top, come to the front by itself and hold the pointer. Where
+    // no X server is offered, Qt's own choice stands.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !qEnvironmentVariableIsEmpty("DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
     QApplication app(argc, argv);
     // The main window alone decides when the program ends: it hides itself
     // for the about box, the settings dialog and the tray.

@@ -184,6 +184,7 @@ public:
         }
         sink_ = new QAudioSink(device, format, this);
         sink_->setBufferSize(format.bytesForDuration(BufferMs * 1000));
+        connect(sink_, &QAudioSink::stateChanged, this, [this](QAudio::State st) { fprintf(stderr, "statechange %d err %d t=%.1f\n", int(st), sink_ ? int(sink_->error()) : -1, std::chrono::duration<double, std::milli>(Clock::now() - anchorTime_).count()); });
         stream_ = sink_->start();
         if (!stream_) {
             sink_->deleteLater();
@@ -209,6 +210,11 @@ private:
             Place(change);
         }
         const int frames = static_cast<int>(sink_->bytesFree() / sizeof(std::int16_t));
+        static Clock::time_point lastPump;
+        const auto gapUs = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - lastPump).count();
+        lastPump = Clock::now();
+        if (gapUs > 8000 && gapUs < 1000000) fprintf(stderr, "pump gap %.1f ms\n", gapUs / 1000.0);
+        if (sink_->state() != QAudio::ActiveState) fprintf(stderr, "state %d error %d\n", int(sink_->state()), int(sink_->error()));
         if (anchored_) {
             const auto off = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - anchorTime_);
             const std::int64_t nowFrame = anchorFrame_ + off.count() * SampleRate / 1'000'000;

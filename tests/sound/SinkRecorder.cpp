@@ -161,6 +161,17 @@ Samples SinkRecorder::Stop(int tailMs)
     return SoFar();
 }
 
+void PrintTo(const Span& span, std::ostream* out)
+{
+    *out << span.startMs << ".." << span.endMs << " ms";
+}
+
+void PrintTo(const Tone& tone, std::ostream* out)
+{
+    *out << tone.frequency << " Hz at ";
+    PrintTo(tone.span, out);
+}
+
 int Peak(const Samples& samples)
 {
     int peak = 0;

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <vector>
 
 using Samples = std::vector<std::int16_t>;
@@ -60,6 +61,10 @@ struct Tone
     Span span;
     double frequency = 0;
 };
+
+// How a failed expectation shows them.
+void PrintTo(const Span& span, std::ostream* out);
+void PrintTo(const Tone& tone, std::ostream* out);
 
 int Peak(const Samples& samples);
 // Stretches of sound, each a run of 2 ms windows whose peak exceeds the

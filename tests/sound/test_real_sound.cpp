@@ -185,9 +185,10 @@ TEST_P(FeedbackSound, IsHeardWhole)
     const Samples heard = recorder.Stop(int(sample.audibleMs) + 500);
 
     const std::vector<Span> bursts = Segments(heard, sample.threshold, 20);
-    ASSERT_EQ(bursts.size(), 1u);
+    ASSERT_EQ(bursts.size(), 1u) << ::testing::PrintToString(bursts);
     EXPECT_GE(bursts[0].LengthMs(), 0.85 * sample.audibleMs);
     EXPECT_LE(bursts[0].LengthMs(), sample.audibleMs + 20);
+    std::cout << "DBG len " << bursts[0].LengthMs() << " of " << sample.audibleMs << "\n";
     latency(GetParam().name, heard, sample.threshold, played);
 }
 
@@ -228,7 +229,9 @@ TEST_F(RealSound, ASecondErrorSoundCutsOffTheFirstAndPlaysFromItsBeginning)
     // the rest of the first, had it gone on beneath, would take the match
     // below 0.85; the sample alone matches better than 0.97.
     double at = 0;
-    EXPECT_GT(Match(heard, pattern, second, second + 500, &at), 0.95);
+    const double m = Match(heard, pattern, second, second + 500, &at);
+    std::cout << "DBG match " << m << " total " << bursts.back().endMs - bursts.front().startMs << " after " << bursts.back().endMs - at << " shift " << at - bursts.front().startMs << "\n";
+    EXPECT_GT(m, 0.95);
     EXPECT_GE(bursts.back().endMs - at, 0.85 * sample.audibleMs);
 }
 
@@ -288,9 +291,10 @@ TEST_P(DrumRoll, PlaysWholeAsOftenAsCountedAndEndsTheRunOnce)
     EXPECT_EQ(WavePlayCount, 1);
     EXPECT_FALSE(StopRequested);
     const std::vector<Span> plays = Segments(heard, roll.threshold, RollGapMs);
-    ASSERT_EQ(plays.size(), c.plays);
+    ASSERT_EQ(plays.size(), c.plays) << ::testing::PrintToString(plays);
     for (const Span& play : plays) {
         EXPECT_NEAR(play.LengthMs(), roll.audibleMs, 30) << "play at " << play.startMs << " ms";
+        std::cout << "DBG play " << play.startMs << " len " << play.LengthMs() << " of " << roll.audibleMs << "\n";
     }
 }
 
@@ -320,14 +324,16 @@ TEST_F(RealSound, TheChordsNotesHaveTheirPitchesAndLengthsAndJoin)
     const int threshold = Peak(heard) / 10;
     ASSERT_GT(threshold, 0) << "the chord was not heard";
     const std::vector<Span> sounding = Segments(heard, threshold, 3);
-    ASSERT_EQ(sounding.size(), 1u) << "the notes do not join";
+    ASSERT_EQ(sounding.size(), 1u)
+        << "the notes do not join: " << ::testing::PrintToString(sounding);
     const std::vector<Tone> notes = Tones(heard, sounding[0]);
-    ASSERT_EQ(notes.size(), 4u);
+    ASSERT_EQ(notes.size(), 4u) << ::testing::PrintToString(notes);
     for (std::size_t i = 0; i < notes.size(); ++i) {
         const double frequency = DefaultToneFrequency[i];
         EXPECT_NEAR(notes[i].frequency, frequency, 0.02 * frequency) << "note " << i + 1;
         EXPECT_NEAR(notes[i].span.LengthMs(), DefaultToneDuration[i], 20) << "note " << i + 1;
     }
+    std::cout << "DBG " << ::testing::PrintToString(notes) << "\n";
     latency("chord", heard, threshold, started);
 }
 
