@@ -160,6 +160,7 @@ private:
     void BindControllerEvents();
     void BindEntryEvents();
     void ClearFocus();
+    void StepOrRefuse(void (*step)(bool&));
     void AlarmRowGesture(TTimeEdit* tested, void (*step)(bool&));
     void DurationRowGesture(TTimeEdit* tested, std::uint16_t firstMinutes, void (*step)(bool&));
     void AlarmSpinGesture(void (*step)(bool&));

@@ -70,17 +70,23 @@ void TUhrFormular::InputReady()
     }
 }
 
+// Every refusal of a step is answered with the error sound.
+void TUhrFormular::StepOrRefuse(void (*step)(bool&))
+{
+    bool Refused = false;
+    step(Refused);
+    if (Refused) {
+        PlayErrorSound(SoundCardPresent);
+    }
+}
+
 void TUhrFormular::AlarmRowGesture(TTimeEdit* tested, void (*step)(bool&))
 {
     if (tested->text().isEmpty()) {
         AlarmTime = DefaultAlarm(AlarmFillMinutes);
         InputReady();
     } else {
-        bool Refused = false;
-        step(Refused);
-        if (Refused) {
-            PlayErrorSound(SoundCardPresent);
-        }
+        StepOrRefuse(step);
     }
     BaseTime = MinuteFloor(Now(), 0);
     Duration = TimeDiff(AlarmTime, BaseTime);
@@ -94,11 +100,7 @@ void TUhrFormular::DurationRowGesture(TTimeEdit* tested, std::uint16_t firstMinu
         Duration = SetSpanMinutes(firstMinutes);
         InputReady();
     } else {
-        bool Refused = false;
-        step(Refused);
-        if (Refused) {
-            PlayErrorSound(SoundCardPresent);
-        }
+        StepOrRefuse(step);
     }
     BaseTime = MinuteFloor(Now(), 0);
     AlarmTime = TimeAdd(BaseTime, Duration);
@@ -167,11 +169,7 @@ void TUhrFormular::AlarmSpinGesture(void (*step)(bool&))
         Duration = TimeDiff(AlarmTime, BaseTime);
         InputReady();
     } else {
-        bool Refused = false;
-        step(Refused);
-        if (Refused) {
-            PlayErrorSound(SoundCardPresent);
-        }
+        StepOrRefuse(step);
     }
     ShowAlarmFields();
 }
@@ -185,11 +183,7 @@ void TUhrFormular::DurationSpinGesture(void (*step)(bool&))
         AlarmTime = TimeAdd(BaseTime, Duration);
         InputReady();
     } else {
-        bool Refused = false;
-        step(Refused);
-        if (Refused) {
-            PlayErrorSound(SoundCardPresent);
-        }
+        StepOrRefuse(step);
     }
     ShowAlarmFields();
 }

@@ -46,15 +46,10 @@ wait_for 5 sh -c "grep -qx 'PlanWeckzeit=$alarm' '$ini'" || fail "taken-over ala
 xdotool mousemove 5 5 # away from the button, so that the firing shows
 
 # The firing: the pointer jumps to the alarm button and stays in the window.
-button=$(at SpeedButton1)
-wait_for 40 sh -c "[ \"\$(xdotool getmouselocation --shell | sed -n 's/^[XY]=//p' | tr '\n' ' ' | sed 's/ $//')\" = '$button' ]" ||
-    fail "alarm did not fire: pointer at $(pointer), button at $button"
+wait_pointer_at SpeedButton1 || fail "alarm did not fire: pointer at $(pointer)"
 screenshot "$shots/fired.png"
 sleep 0.3
-xdotool mousemove 0 0
-sleep 0.2
-read -r px py <<<"$(pointer)"
-((px >= ox && py >= oy)) || fail "pointer left the window: $px $py"
+pointer_held || fail "pointer left the window: $(pointer)"
 
 # The stop click frees it.
 click_on SpeedButton1

@@ -58,20 +58,17 @@ screenshot "$shots/in-tray.png"
 # The icon sits at the right end of the panel.
 xdotool mousemove --sync $((X + WIDTH - 14)) $((Y + HEIGHT / 2)) click 1
 wait_for 5 sh -c "xwininfo -id $main | grep -q IsViewable" || fail "the icon did not bring the window back"
+sleep 0.3
+client_origin "$main" # the window manager may place it anew
 xdotool mousemove 5 5
 
 # The alarm: the window in front, the pointer held on the alarm button,
 # sound on the sink.
 before=$(recorded)
-button=$(at SpeedButton1)
-wait_for 40 sh -c "[ \"\$(xdotool getmouselocation --shell | sed -n 's/^[XY]=//p' | tr '\n' ' ' | sed 's/ $//')\" = '$button' ]" ||
-    fail "alarm did not fire: pointer at $(pointer)"
+wait_pointer_at SpeedButton1 || fail "alarm did not fire: pointer at $(pointer)"
 screenshot "$shots/fired.png"
 sleep 1
-xdotool mousemove 0 0
-sleep 0.2
-read -r px py <<<"$(pointer)"
-((px >= ox && py >= oy)) || fail "pointer left the window: $px $py"
+pointer_held || fail "pointer left the window: $(pointer)"
 level=$(loud_since "$before")
 awk "BEGIN { exit !($level > 0.05) }" || fail "no sound recorded at the alarm (peak $level)"
 

@@ -137,3 +137,19 @@ press_return_on() {
     done
     return 1
 }
+
+# wait_pointer_at NAME [SECONDS]: until the pointer rests on a control's centre.
+wait_pointer_at() {
+    local target
+    target=$(at "$1")
+    wait_for "${2:-40}" sh -c "[ \"\$(xdotool getmouselocation --shell | sed -n 's/^[XY]=//p' | tr '\n' ' ' | sed 's/ \$//')\" = '$target' ]"
+}
+
+# pointer_held: the pointer, sent to the screen's corner, stays in the window.
+pointer_held() {
+    xdotool mousemove 0 0
+    sleep 0.2
+    local px py
+    read -r px py <<<"$(pointer)"
+    ((px >= ox && py >= oy))
+}
