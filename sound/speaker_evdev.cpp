@@ -112,16 +112,15 @@ private:
 
 std::string FindPcSpeakerDevice()
 {
-    const auto named =
-        Entries(ByPathFolder, [](const std::string& name) { return EndsWith(name, SpeakerSuffix); });
+    const auto named = Entries(
+        ByPathFolder, [](const std::string& name) { return EndsWith(name, SpeakerSuffix); });
     for (const auto& path : named) {
         if (FileDescriptor fd(OpenForWriting(path)); fd) {
             return path;
         }
     }
-    const auto nodes = Entries(InputFolder, [](const std::string& name) {
-        return name.rfind("event", 0) == 0;
-    });
+    const auto nodes =
+        Entries(InputFolder, [](const std::string& name) { return name.rfind("event", 0) == 0; });
     for (const auto& path : nodes) {
         if (FileDescriptor fd(OpenForWriting(path)); fd && CanSoundTone(fd.get())) {
             return path;

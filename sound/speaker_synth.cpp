@@ -13,8 +13,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <utility>
@@ -29,15 +27,16 @@ constexpr int SampleRate = 44100;
 constexpr int Amplitude = 9830;
 // A 2 ms fade at either end of a tone; a square wave cut hard clicks.
 constexpr int RampFrames = SampleRate * 2 / 1000;
-// The sink's buffer bounds the latency; the pump refills it well before it
-// runs dry, even on a busy GUI thread.
-int BufferMs = 25;
-int PumpMs = 5;
-// Every switch is heard this long after it was made, so that a note's end is
-// known before the audio around it is written and its length comes out exact.
-int LeadMs = 35;
+// The sink's buffer covers a GUI thread late to refill it; it is also the
+// delay before a note is heard, because the mapping below must place a
+// note's end after audio already written. With PulseAudio 30 ms plays
+// through moderate load without drop-outs and sounds about 20 ms after Start.
+constexpr int BufferMs = 30;
+constexpr int PumpMs = 5;
+// Margin for a sink that takes a burst beyond the buffer's level.
+constexpr std::int64_t LeadFrames = SampleRate * 3 / 1000;
 // The sink is closed after this much silence, so an idle clock costs nothing.
-constexpr int IdleFrames = SampleRate / 4;
+constexpr int IdleAfterFrames = SampleRate / 4;
 
 // A tone switched on (a frequency) or off (0), stamped when it was asked for.
 struct Switch
@@ -83,7 +82,7 @@ public:
     std::int64_t Position() const { return position_; }
     std::int64_t LastQueued() const { return queue_.empty() ? position_ : queue_.back().frame; }
     // Frames rendered in silence with nothing left to play.
-    std::int64_t IdleFrames() const { return queue_.empty() ? idle_ : 0; }
+    std::int64_t SilentFrames() const { return queue_.empty() ? idle_ : 0; }
 
     void Queue(std::int64_t frame, std::uint16_t frequency)
     {
@@ -178,13 +177,13 @@ public:
         format.setChannelCount(1);
         format.setSampleFormat(QAudioFormat::Int16);
         const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-        if (device.isNull() || !device.isFormatSupported(format)) {
+        if (QMediaDevices::audioOutputs().isEmpty() || device.isNull() ||
+            !device.isFormatSupported(format)) {
             GiveUp(true);
             return;
         }
         sink_ = new QAudioSink(device, format, this);
         sink_->setBufferSize(format.bytesForDuration(BufferMs * 1000));
-        connect(sink_, &QAudioSink::stateChanged, this, [this](QAudio::State st) { fprintf(stderr, "statechange %d err %d t=%.1f\n", int(st), sink_ ? int(sink_->error()) : -1, std::chrono::duration<double, std::milli>(Clock::now() - anchorTime_).count()); });
         stream_ = sink_->start();
         if (!stream_) {
             sink_->deleteLater();
@@ -202,23 +201,23 @@ private:
     void Pump()
     {
         std::vector<Switch> taken;
+        Clock::time_point now;
         {
             std::lock_guard lock(link_->mutex);
             taken.swap(link_->pending);
+            now = Clock::now();
+        }
+        const int frames = static_cast<int>(sink_->bytesFree() / sizeof(std::int16_t));
+        if (!anchored_ && !taken.empty()) {
+            // The audio about to be written plays first; the caller's "now"
+            // comes right after it. Mapping the first switch any earlier
+            // would start its note sooner than the buffer lets its end follow.
+            anchorTime_ = now;
+            anchorFrame_ = wave_.Position() + frames + LeadFrames;
+            anchored_ = true;
         }
         for (const Switch& change : taken) {
             Place(change);
-        }
-        const int frames = static_cast<int>(sink_->bytesFree() / sizeof(std::int16_t));
-        static Clock::time_point lastPump;
-        const auto gapUs = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - lastPump).count();
-        lastPump = Clock::now();
-        if (gapUs > 8000 && gapUs < 1000000) fprintf(stderr, "pump gap %.1f ms\n", gapUs / 1000.0);
-        if (sink_->state() != QAudio::ActiveState) fprintf(stderr, "state %d error %d\n", int(sink_->state()), int(sink_->error()));
-        if (anchored_) {
-            const auto off = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - anchorTime_);
-            const std::int64_t nowFrame = anchorFrame_ + off.count() * SampleRate / 1'000'000;
-            fprintf(stderr, "free %d head-ahead-of-now %.2f ms\n", frames, (wave_.Position() + frames - nowFrame) * 1000.0 / SampleRate);
         }
         if (frames > 0) {
             samples_.resize(static_cast<std::size_t>(frames));
@@ -226,34 +225,28 @@ private:
             stream_->write(reinterpret_cast<const char*>(samples_.data()),
                            frames * static_cast<qint64>(sizeof(std::int16_t)));
         }
-        if (wave_.IdleFrames() >= IdleFrames) {
-            Sleep();
+        if (wave_.SilentFrames() >= IdleAfterFrames) {
+            GoIdle();
         }
     }
 
-    // Maps the caller's clock onto frames. The first switch after waking
-    // sets the mapping; a switch that would land in audio already written
-    // moves the mapping on, so the notes after it keep their lengths.
+    // A switch goes where the caller's clock puts it, so notes keep their
+    // lengths and joins stay joins. One that would land in audio already
+    // written (the sink took a burst) moves the mapping on by the difference.
     void Place(const Switch& change)
     {
-        if (!anchored_) {
-            anchorTime_ = change.at;
-            anchorFrame_ = wave_.Position() + std::int64_t{LeadMs} * SampleRate / 1000;
-            anchored_ = true;
-        }
         const auto offset =
             std::chrono::duration_cast<std::chrono::microseconds>(change.at - anchorTime_);
         std::int64_t frame = anchorFrame_ + offset.count() * SampleRate / 1'000'000;
         const std::int64_t earliest = wave_.LastQueued();
         if (frame < earliest) {
-            fprintf(stderr, "late by %.2f ms\n", (earliest - frame) * 1000.0 / SampleRate);
             anchorFrame_ += earliest - frame;
             frame = earliest;
         }
         wave_.Queue(frame, change.frequency);
     }
 
-    void Sleep()
+    void GoIdle()
     {
         {
             std::lock_guard lock(link_->mutex);
@@ -350,15 +343,6 @@ std::unique_ptr<ToneDevice> MakeSynthToneDevice()
 {
     if (!QCoreApplication::instance()) {
         return std::make_unique<SilentToneDevice>();
-    }
-    if (const char* v = std::getenv("SPK_BUFFER")) {
-        BufferMs = std::atoi(v);
-    }
-    if (const char* v = std::getenv("SPK_PUMP")) {
-        PumpMs = std::atoi(v);
-    }
-    if (const char* v = std::getenv("SPK_LEAD")) {
-        LeadMs = std::atoi(v);
     }
     return std::make_unique<SynthToneDevice>();
 }
