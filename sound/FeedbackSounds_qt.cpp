@@ -47,8 +47,11 @@ public:
         QAudioSink* sink = sink_;
         QObject::connect(sink, &QAudioSink::stateChanged, sink, [this, sink](QAudio::State s) {
             if (s == QAudio::IdleState && sink == sink_) {
-                // Nothing keeps running once the sound is over.
-                QTimer::singleShot(0, sink, [this, sink] {
+                // The audio system still holds the end of the sample: stop
+                // only once its buffer has drained, then nothing keeps running.
+                const qint64 drainMs =
+                    sink->format().durationForBytes(sink->bufferSize()) / 1000 + 30;
+                QTimer::singleShot(drainMs, sink, [this, sink] {
                     if (sink == sink_) {
                         stop();
                     }

@@ -33,9 +33,10 @@ std::string DeviceErrorText(int code)
 
 namespace {
 
-// A little silence after the data: the play counts as ended only once the
-// last real sample has left the audio system's buffer.
-constexpr int TailMs = 60;
+// A little silence after the data, and a wait for the audio system's buffer
+// to drain: the play counts as ended only once its last sample was heard.
+constexpr int TailMs = 20;
+constexpr int DrainMarginMs = 30;
 
 QByteArray silence(const QAudioFormat& format, int ms)
 {
@@ -138,9 +139,24 @@ private:
             return;
         }
         if (state == QAudio::IdleState) {
-            playing_ = false;
-            dropSinkLater();
-            post(NotifyKind::Successful);
+            // All data has gone to the audio system, whose buffer still
+            // holds the end of the play: stopping now would cut it off. The
+            // play ends, and is reported, once that buffer has drained.
+            const qint64 drainMs =
+                sink->format().durationForBytes(sink->bufferSize()) / 1000 + DrainMarginMs;
+            QAudioSink* ending = sink_.release();
+            QBuffer* buffer = buffer_.release();
+            QObject::disconnect(ending, nullptr, this, nullptr);
+            ending->setParent(this);
+            QTimer::singleShot(drainMs, this, [this, ending, buffer] {
+                ending->stop();
+                ending->deleteLater();
+                delete buffer;
+                if (playing_ && !sink_) {
+                    playing_ = false;
+                    post(NotifyKind::Successful);
+                }
+            });
         } else if (state == QAudio::StoppedState && sink->error() != QAudio::NoError) {
             // The audio server went away in the middle of the play.
             playing_ = false;

@@ -46,7 +46,7 @@ wait_for 5 sh -c "grep -qx 'PlanWeckzeit=$alarm' '$ini'" || fail "taken-over ala
 xdotool mousemove 5 5 # away from the button, so that the firing shows
 
 # The firing: the pointer jumps to the alarm button and stays in the window.
-wait_pointer_at SpeedButton1 || fail "alarm did not fire: pointer at $(pointer)"
+wait_pointer_at 40 SpeedButton1 || fail "alarm did not fire: pointer at $(pointer)"
 screenshot "$shots/fired.png"
 sleep 0.3
 pointer_held || fail "pointer left the window: $(pointer)"

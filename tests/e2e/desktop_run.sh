@@ -21,7 +21,10 @@ wait_for 10 sh -c 'xprop -root _NET_SUPPORTED >/dev/null && xdotool search --nam
     fail "no tray host"
 
 # The sink's monitor, recorded from before the program starts.
-parec --device=testsink.monitor --format=s16le --rate=44100 --channels=1 --raw "$work/rec.raw" &
+# Low latency: a null sink that nobody reads from promptly holds new
+# streams back for up to two seconds.
+parec --device=testsink.monitor --format=s16le --rate=44100 --channels=1 --raw \
+    --latency-msec=10 "$work/rec.raw" &
 wait_for 10 test -s "$work/rec.raw" || fail "recording does not start"
 recorded() { stat -c %s "$work/rec.raw"; }
 loud_since() { # BYTES: the loudest sample recorded after that offset
@@ -65,9 +68,11 @@ xdotool mousemove 5 5
 # The alarm: the window in front, the pointer held on the alarm button,
 # sound on the sink.
 before=$(recorded)
-wait_pointer_at SpeedButton1 || fail "alarm did not fire: pointer at $(pointer)"
+# On the alarm button while it sounds, on the clear button once it has ended:
+# under the fast clock a run can be over between two looks.
+wait_pointer_at 40 SpeedButton1 SpeedButton2 || fail "alarm did not fire: pointer at $(pointer)"
 screenshot "$shots/fired.png"
-sleep 1
+sleep 2
 pointer_held || fail "pointer left the window: $(pointer)"
 level=$(loud_since "$before")
 awk "BEGIN { exit !($level > 0.05) }" || fail "no sound recorded at the alarm (peak $level)"

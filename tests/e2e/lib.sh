@@ -70,6 +70,7 @@ wait_exit() {
 
 fail() {
     echo "FAIL: $*" >&2
+    [ -n "${shots:-}" ] && screenshot "$shots/failure.png"
     [ -s "$work/app.log" ] && sed 's/^/  program: /' "$work/app.log" >&2
     exit 1
 }
@@ -138,11 +139,21 @@ press_return_on() {
     return 1
 }
 
-# wait_pointer_at NAME [SECONDS]: until the pointer rests on a control's centre.
+# wait_pointer_at SECONDS NAME...: until the pointer rests on the centre of
+# one of the controls; the window's place ($main) is read afresh, as the
+# window manager may have moved it.
 wait_pointer_at() {
-    local target
-    target=$(at "$1")
-    wait_for "${2:-40}" sh -c "[ \"\$(xdotool getmouselocation --shell | sed -n 's/^[XY]=//p' | tr '\n' ' ' | sed 's/ \$//')\" = '$target' ]"
+    local deadline=$((SECONDS + $1)) name here
+    shift
+    while ((SECONDS <= deadline)); do
+        client_origin "$main" 2>/dev/null || true
+        here=$(pointer)
+        for name in "$@"; do
+            [ "$here" = "$(at "$name")" ] && return 0
+        done
+        sleep 0.05
+    done
+    return 1
 }
 
 # pointer_held: the pointer, sent to the screen's corner, stays in the window.

@@ -1,13 +1,15 @@
 #include "SinkRecorder.h"
 
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <numbers>
 #include <vector>
 
 namespace {
@@ -69,6 +71,24 @@ double frequencyOf(const std::vector<double>& crossings, std::size_t first, std:
 
 } // namespace
 
+bool RunEventsUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    if (done()) {
+        return true;
+    }
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (done()) {
+            loop.quit();
+        }
+    });
+    look.start(5);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
+}
+
 SinkRecorder::SinkRecorder() : path_(dir_.filePath(QStringLiteral("monitor.raw"))) {}
 
 SinkRecorder::~SinkRecorder()
@@ -100,8 +120,7 @@ QString SinkRecorder::Start()
     // parec delivers nothing for about a second after it starts; a sound
     // played before the samples flow would be lost. Its exit is the poll's
     // pause, so a parec that gives up (no server, no testsink) is seen.
-    const auto startedAt = Clock::now();
-    const auto deadline = startedAt + std::chrono::seconds(5);
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
     while (recordedFrames() == 0) {
         if (parec_.waitForFinished(1) || Clock::now() > deadline) {
             return QStringLiteral("parec records nothing from testsink.monitor (%1)")
@@ -152,7 +171,7 @@ Samples SinkRecorder::Stop(int tailMs)
     const qint64 until =
         sampleOf(MsAt(Clock::now() + std::chrono::milliseconds(tailMs)), SinkRecorder::Rate);
     // A recording that stays short shows in what the test measures on it.
-    static_cast<void>(QTest::qWaitFor([&] { return recordedFrames() >= until; }, tailMs + 3000));
+    RunEventsUntil([&] { return recordedFrames() >= until; }, tailMs + 3000);
     parec_.terminate();
     if (!parec_.waitForFinished(2000)) {
         parec_.kill();
@@ -246,6 +265,17 @@ std::vector<Tone> Tones(const Samples& samples, Span within, double changeRatio,
     }
     constexpr std::size_t MinPeriods = 4;
     std::erase_if(runs, [](const Run& r) { return r.last - r.first < MinPeriods; });
+    // A period out of line within a note does not split it: where the sound
+    // server rewinds its sink, the monitor may repeat or drop a few samples.
+    const auto pitch = [&](const Run& r) { return frequencyOf(c, r.first + 1, r.last - 1, rate); };
+    for (std::size_t k = 1; k < runs.size();) {
+        if (std::abs(pitch(runs[k]) / pitch(runs[k - 1]) - 1.0) <= changeRatio) {
+            runs[k - 1].last = runs[k].last;
+            runs.erase(runs.begin() + qint64(k));
+        } else {
+            ++k;
+        }
+    }
 
     std::vector<Tone> tones;
     for (std::size_t k = 0; k < runs.size(); ++k) {
@@ -256,7 +286,7 @@ std::vector<Tone> Tones(const Samples& samples, Span within, double changeRatio,
         const double end = k + 1 == runs.size()
                                ? within.endMs
                                : msOf((c[runs[k].last] + c[runs[k + 1].first]) / 2, rate);
-        tones.push_back({{start, end}, frequencyOf(c, runs[k].first + 1, runs[k].last - 1, rate)});
+        tones.push_back({{start, end}, pitch(runs[k])});
     }
     return tones;
 }
@@ -279,8 +309,10 @@ Samples Resampled(const Samples& samples, int fromRate, int toRate)
                 continue;
             }
             const double x = at - double(k);
-            const double window = 0.5 + 0.5 * std::cos(M_PI * x / Taps);
-            const double sinc = x == 0 ? 1.0 : std::sin(M_PI * cutoff * x) / (M_PI * cutoff * x);
+            const double window = 0.5 + 0.5 * std::cos(std::numbers::pi * x / Taps);
+            const double sinc =
+                x == 0 ? 1.0
+                       : std::sin(std::numbers::pi * cutoff * x) / (std::numbers::pi * cutoff * x);
             sum += samples[std::size_t(k)] * cutoff * sinc * window;
         }
         out[i] = std::int16_t(std::clamp(std::lround(sum), -32768L, 32767L));

@@ -1,8 +1,8 @@
 #pragma once
 // What really came out of the sound server: the monitor of the null sink
 // "testsink" recorded while a test plays, and the measurements made on it.
-// Moments of the test (a call of Play, say) are placed in the recording by
-// the sink's own steady clock, so a latency can be read off as well.
+// Moments of the test (a call of Play, say) are placed in the recording
+// through the steady clock, so latencies can be read off as well.
 
 #include <QByteArray>
 #include <QProcess>
@@ -11,11 +11,17 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <vector>
 
 using Samples = std::vector<std::int16_t>;
+
+// Runs the event loop until done() holds or the time is up; whether it
+// holds. Unlike a wait that sleeps between looks, the loop serves timers on
+// time, and the tone synthesiser feeds its sound from one.
+bool RunEventsUntil(const std::function<bool()>& done, int timeoutMs);
 
 class SinkRecorder
 {
@@ -79,12 +85,12 @@ std::optional<double> FirstAboveMs(const Samples& samples, int threshold, double
 double DominantFrequency(const Samples& samples, double fromMs, double toMs,
                          int rate = SinkRecorder::Rate);
 // The notes within a stretch of sound: a new one begins where the period
-// changes by more than the given ratio. The first begins at the stretch's
-// start, the last ends at its end.
+// changes by more than the given ratio and stays so. The first begins at the
+// stretch's start, the last ends at its end.
 std::vector<Tone> Tones(const Samples& samples, Span within, double changeRatio = 0.1,
                         int rate = SinkRecorder::Rate);
 
-// The samples brought to another rate by linear interpolation.
+// The samples brought to another rate, as the sound server would.
 Samples Resampled(const Samples& samples, int fromRate, int toRate);
 // How closely the reference matches the recording at its best placement,
 // starting between fromMs and toMs: the normalised correlation, 1 for the

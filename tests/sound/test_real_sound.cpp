@@ -15,17 +15,19 @@
 #include <speaker.h>
 
 #include <QAudioDevice>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QMediaDevices>
 #include <QRandomGenerator>
-#include <QTest>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
 #include <iostream>
+#include <numbers>
 
 namespace {
 
@@ -49,7 +51,8 @@ QByteArray ToneWave(int ms, int frequency)
     const int frames = Rate * ms / 1000;
     QByteArray data;
     for (int i = 0; i < frames; ++i) {
-        const auto v = std::int16_t(std::lround(16000 * std::sin(2 * M_PI * frequency * i / Rate)));
+        const auto v = std::int16_t(
+            std::lround(16000 * std::sin(2 * std::numbers::pi * frequency * i / Rate)));
         data.append(char(v & 0xff)).append(char((v >> 8) & 0xff));
     }
     const auto le32 = [](quint32 v) {
@@ -124,19 +127,18 @@ protected:
 
     // The time from a call to the sound it started, as far as the recording
     // shows it: a figure to watch, not a requirement.
-    double latency(const char* what, const Samples& heard, int threshold, Clock::time_point call)
+    void latency(const char* what, const Samples& heard, int threshold, Clock::time_point call)
     {
         const double at = recorder.MsAt(call);
         const std::optional<double> onset = FirstAboveMs(heard, threshold, at);
         if (!onset) {
             ADD_FAILURE() << what << ": nothing heard after the call";
-            return 0;
+            return;
         }
         std::cout << "[ figure   ] " << what << ": " << *onset - at
                   << " ms to the first audible sample\n";
         EXPECT_GE(*onset - at, 0.0) << "sound before the call: the recording's clock is off";
         EXPECT_LT(*onset - at, 500.0);
-        return *onset - at;
     }
 
     QTemporaryDir config;
@@ -188,7 +190,6 @@ TEST_P(FeedbackSound, IsHeardWhole)
     ASSERT_EQ(bursts.size(), 1u) << ::testing::PrintToString(bursts);
     EXPECT_GE(bursts[0].LengthMs(), 0.85 * sample.audibleMs);
     EXPECT_LE(bursts[0].LengthMs(), sample.audibleMs + 20);
-    std::cout << "DBG len " << bursts[0].LengthMs() << " of " << sample.audibleMs << "\n";
     latency(GetParam().name, heard, sample.threshold, played);
 }
 
@@ -202,21 +203,20 @@ TEST_F(RealSound, ASecondErrorSoundCutsOffTheFirstAndPlaysFromItsBeginning)
 {
     const Reference sample(FileBytes(QStringLiteral(":/RCERROR")));
     ASSERT_GT(sample.audibleMs, 0);
-    const Samples pattern = Resampled(sample.samples, sample.rate, SinkRecorder::Rate);
+    // The sound server swallows the first few ms of a new stream: the sample
+    // is looked for from 10 ms on.
+    constexpr int SkipMs = 10;
+    Samples pattern = Resampled(sample.samples, sample.rate, SinkRecorder::Rate);
+    pattern.erase(pattern.begin(), pattern.begin() + SinkRecorder::Rate * SkipMs / 1000);
     ASSERT_NO_FATAL_FAILURE(record());
     const auto sounds = MakeQtFeedbackSounds();
 
     const double first = recorder.MsAt(Clock::now());
     sounds->Play(FeedbackSounds::Sound::Error);
-    // The second comes early, once the first has been heard for 30 ms: the
-    // more of the first would be left, the clearer its absence.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            const Samples soFar = recorder.SoFar();
-            const std::optional<double> onset = FirstAboveMs(soFar, sample.threshold, first);
-            return onset && soFar.size() * 1000.0 / SinkRecorder::Rate >= *onset + 30;
-        },
-        3000));
+    // The second comes as soon as the first is heard: the sooner, the more of
+    // the first would be left to hear if it were not cut off.
+    ASSERT_TRUE(RunEventsUntil(
+        [&] { return FirstAboveMs(recorder.SoFar(), sample.threshold, first).has_value(); }, 3000));
     const double second = recorder.MsAt(Clock::now());
     sounds->Play(FeedbackSounds::Sound::Error);
     const Samples heard = recorder.Stop(int(sample.audibleMs) + 500);
@@ -225,14 +225,13 @@ TEST_F(RealSound, ASecondErrorSoundCutsOffTheFirstAndPlaysFromItsBeginning)
     ASSERT_FALSE(bursts.empty());
     EXPECT_GE(bursts.front().startMs, first);
     EXPECT_LT(bursts.back().endMs - bursts.front().startMs, 2 * sample.audibleMs);
-    // After the second call the sound is the sample alone, from its start:
-    // the rest of the first, had it gone on beneath, would take the match
-    // below 0.85; the sample alone matches better than 0.97.
+    // After the second call the sound is the sample alone: it matches to
+    // 0.999. The second starts within about 100 ms of the first; had the first
+    // gone on beneath it, the match would fall below 0.98.
     double at = 0;
-    const double m = Match(heard, pattern, second, second + 500, &at);
-    std::cout << "DBG match " << m << " total " << bursts.back().endMs - bursts.front().startMs << " after " << bursts.back().endMs - at << " shift " << at - bursts.front().startMs << "\n";
-    EXPECT_GT(m, 0.95);
-    EXPECT_GE(bursts.back().endMs - at, 0.85 * sample.audibleMs);
+    EXPECT_GT(Match(heard, pattern, second, second + 500, &at), 0.99);
+    EXPECT_GE(bursts.back().endMs - (at - SkipMs), 0.85 * sample.audibleMs)
+        << "the second is not heard from its beginning to its end";
 }
 
 struct RollCase
@@ -279,10 +278,10 @@ TEST_P(DrumRoll, PlaysWholeAsOftenAsCountedAndEndsTheRunOnce)
     run->StartAlarmSounds(true, false);
     if (c.stopInPlay != 0) {
         // The count names the next play: one more than the play in progress.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return WavePlayCount == c.stopInPlay + 1; }, 10000));
+        ASSERT_TRUE(RunEventsUntil([&] { return WavePlayCount == c.stopInPlay + 1; }, 10000));
         StopRequested = true;
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.ends > 0; }, c.loops * 3500 + 5000));
+    ASSERT_TRUE(RunEventsUntil([&] { return reports.ends > 0; }, c.loops * 3500 + 5000));
     // The tail would show a play or a report too many.
     const Samples heard = recorder.Stop(600);
 
@@ -294,7 +293,6 @@ TEST_P(DrumRoll, PlaysWholeAsOftenAsCountedAndEndsTheRunOnce)
     ASSERT_EQ(plays.size(), c.plays) << ::testing::PrintToString(plays);
     for (const Span& play : plays) {
         EXPECT_NEAR(play.LengthMs(), roll.audibleMs, 30) << "play at " << play.startMs << " ms";
-        std::cout << "DBG play " << play.startMs << " len " << play.LengthMs() << " of " << roll.audibleMs << "\n";
     }
 }
 
@@ -317,7 +315,7 @@ TEST_F(RealSound, TheChordsNotesHaveTheirPitchesAndLengthsAndJoin)
     const auto started = Clock::now();
     {
         TSpeakerThread thread([&] { ended = true; });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return ended.load(); }, 5000));
+        ASSERT_TRUE(RunEventsUntil([&] { return ended.load(); }, 5000));
     }
     const Samples heard = recorder.Stop(400);
 
@@ -333,7 +331,6 @@ TEST_F(RealSound, TheChordsNotesHaveTheirPitchesAndLengthsAndJoin)
         EXPECT_NEAR(notes[i].frequency, frequency, 0.02 * frequency) << "note " << i + 1;
         EXPECT_NEAR(notes[i].span.LengthMs(), DefaultToneDuration[i], 20) << "note " << i + 1;
     }
-    std::cout << "DBG " << ::testing::PrintToString(notes) << "\n";
     latency("chord", heard, threshold, started);
 }
 
@@ -354,7 +351,7 @@ class UnplayableDrumRoll : public RealSound, public ::testing::WithParamInterfac
 
 TEST_P(UnplayableDrumRoll, RaisesTheDeviceErrorAndTheRunStillEnds)
 {
-    GetParam().put(config.filePath(QStringLiteral("tirilo.wav")));
+    ASSERT_NO_FATAL_FAILURE(GetParam().put(config.filePath(QStringLiteral("tirilo.wav"))));
     const auto player = MakeQtWavePlayer();
     RunReports reports;
     const auto run = MakeRun(*player, reports);
@@ -366,7 +363,7 @@ TEST_P(UnplayableDrumRoll, RaisesTheDeviceErrorAndTheRunStillEnds)
         EXPECT_NE(std::string(error.what()).find(GetParam().says), std::string::npos)
             << error.what();
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.ends > 0; }, 2000));
+    ASSERT_TRUE(RunEventsUntil([&] { return reports.ends > 0; }, 2000));
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(reports.ends, 1);
     EXPECT_EQ(reports.errors, std::vector<std::string>{});
@@ -391,8 +388,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   "nicht gelesen"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Beside the settings nothing is the user's own, so the run falls back to the
-// drum roll we ship: the open of a file that is not there is the player's.
+// With no tirilo.wav beside the settings the run plays the one we ship, so a
+// file that is not there is the player's case alone.
 TEST_F(RealSound, AMissingDrumRollRaisesTheDeviceError)
 {
     const auto player = MakeQtWavePlayer();
