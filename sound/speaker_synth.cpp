@@ -29,9 +29,11 @@ constexpr int Amplitude = 9830;
 constexpr int RampFrames = SampleRate * 2 / 1000;
 // The sink's buffer covers a GUI thread late to refill it; it is also the
 // delay before a note is heard, because the mapping below must place a
-// note's end after audio already written. With PulseAudio 30 ms plays
-// through moderate load without drop-outs and sounds about 20 ms after Start.
-constexpr int BufferMs = 30;
+// note's end after audio already written. 60 ms rides out a GUI thread
+// kept from the CPU for a while on a busy machine (30 ms broke up under
+// load); the chord then sounds about 40 ms after Start, while the drum roll
+// of the same alarm starts within about 20 ms.
+constexpr int BufferMs = 60;
 constexpr int PumpMs = 5;
 // Margin for a sink that takes a burst beyond the buffer's level.
 constexpr std::int64_t LeadFrames = SampleRate * 3 / 1000;
