@@ -62,7 +62,6 @@ void TSoundRun::StartAlarmSounds(bool WithSound, bool WithSpeaker)
         EndWaveSideLater();
         throw;
     }
-    bool cutOff = false;
     try {
         MediaPlayer1.SetNotify(true);
         MediaPlayer1.SetWait(false);
@@ -76,7 +75,7 @@ void TSoundRun::StartAlarmSounds(bool WithSound, bool WithSpeaker)
     }
     // The play is cut off at once: the notice of its abort starts the
     // counted plays.
-    cutOff = MediaPlayer1.Mode() == PlayerMode::Playing;
+    const bool cutOff = MediaPlayer1.Mode() == PlayerMode::Playing;
     MediaPlayer1.Close();
     WaveDone = true;
     if (!cutOff) {

@@ -160,6 +160,11 @@ private:
     void BindControllerEvents();
     void BindEntryEvents();
     void ClearFocus();
+    // "Tirilo ..." while a sound source is on; otherwise the message, then
+    // "Mirilo ...".
+    void SetCaptionForSounds(bool anySoundOn);
+    // The second button as the clear button: its glyph and hint.
+    void ShowClearRole();
     void StepOrRefuse(void (*step)(bool&));
     void AlarmRowGesture(TTimeEdit* tested, void (*step)(bool&));
     void DurationRowGesture(TTimeEdit* tested, std::uint16_t firstMinutes, void (*step)(bool&));

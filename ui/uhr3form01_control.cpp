@@ -6,6 +6,7 @@
 #include "CrashBox.h"
 #include "DurationText.h"
 #include "MausHandling.h"
+#include "Texts.h"
 
 #include <AlarmState.h>
 #include <ClockHandling.h>
@@ -31,12 +32,7 @@ void FreeGlyphs()
 }
 
 namespace {
-const QString AllSoundsOffMessage =
-    QStringLiteral("Alle akustischen Warnungen sind ausgeschaltet!");
-const QString HintStop = QStringLiteral(" Abstellen ");
-const QString HintArm = QStringLiteral(" Einschalten! ");
-const QString HintClear = QStringLiteral(" Eingabe löschen ");
-const QString HintToTray = QStringLiteral(" Zum Symbol minimieren ");
+using namespace Texts;
 
 QString qs(const std::string& text)
 {
@@ -82,14 +78,25 @@ void TUhrFormular::FormCreate()
     SpeedButton2->setIcon(ClearIcon());
     TrayGlyph = std::make_unique<QPixmap>(LoadTransparentBitmap(QStringLiteral(":/ICON")));
 
-    if (!SpeakerEnabled && !SoundEnabled) {
-        services_.messages->Information(this, AllSoundsOffMessage);
-        setWindowTitle(QStringLiteral("Mirilo ..."));
-    } else {
-        setWindowTitle(QStringLiteral("Tirilo ..."));
-    }
+    SetCaptionForSounds(SpeakerEnabled || SoundEnabled);
 
     CheckCrashData();
+}
+
+void TUhrFormular::SetCaptionForSounds(bool anySoundOn)
+{
+    if (anySoundOn) {
+        setWindowTitle(QStringLiteral("Tirilo ..."));
+    } else {
+        services_.messages->Information(this, AllSoundsOff);
+        setWindowTitle(QStringLiteral("Mirilo ..."));
+    }
+}
+
+void TUhrFormular::ShowClearRole()
+{
+    SpeedButton2->setIcon(ClearIcon());
+    SetHint(SpeedButton2, HintClear);
 }
 
 bool TUhrFormular::FormCloseQuery()
@@ -158,8 +165,7 @@ void TUhrFormular::FireAlarm()
         SpeedButton1->setEnabled(false);
         SpeedButton1->SetDown(false);
         SpeedButton2->setEnabled(true);
-        SpeedButton2->setIcon(ClearIcon());
-        SetHint(SpeedButton2, HintClear);
+        ShowClearRole();
         Lschen1->setEnabled(true);
     }
 
@@ -254,8 +260,7 @@ void TUhrFormular::SwitchOff()
     Abstellen1->setEnabled(false);
     Einschalten1->setEnabled(true);
 
-    SpeedButton2->setIcon(ClearIcon());
-    SetHint(SpeedButton2, HintClear);
+    ShowClearRole();
 
     Lschen1->setEnabled(true);
     Beenden1->setEnabled(true);
@@ -384,8 +389,7 @@ void TUhrFormular::CheckCrashData()
         SetHint(SpeedButton1, HintArm);
         Einschalten1->setEnabled(true);
         SpeedButton2->setEnabled(true);
-        SpeedButton2->setIcon(ClearIcon());
-        SetHint(SpeedButton2, HintClear);
+        ShowClearRole();
         Lschen1->setEnabled(true);
 
         AlarmTime = planned;

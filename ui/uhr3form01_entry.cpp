@@ -6,6 +6,7 @@
 #include "uhr3form01.h"
 
 #include "DurationText.h"
+#include "Texts.h"
 
 #include <ClockHandling.h>
 #include <Globals.h>
@@ -59,11 +60,10 @@ void TUhrFormular::ShowAlarmFields()
 void TUhrFormular::InputReady()
 {
     SpeedButton1->setEnabled(true);
-    SetHint(SpeedButton1, QStringLiteral(" Einschalten! "));
+    SetHint(SpeedButton1, Texts::HintArm);
     Einschalten1->setEnabled(true);
     SpeedButton2->setEnabled(true);
-    SpeedButton2->setIcon(ClearIcon());
-    SetHint(SpeedButton2, QStringLiteral(" Eingabe löschen "));
+    ShowClearRole();
     Lschen1->setEnabled(true);
     for (TTimeEdit* edit : {EditStd, EditMin, EditInMin, EditInStd}) {
         SetShowHint(edit, false);

@@ -345,13 +345,7 @@ void TUhrFormular::Einstellungen1Click()
             SoundLoops = static_cast<std::uint16_t>(dialog.SpinEdit1->value());
             SoundEnabled = dialog.CheckBox1->isChecked();
         }
-        if (dialog.CheckBox1->isChecked() || dialog.CheckBox2->isChecked()) {
-            setWindowTitle(QStringLiteral("Tirilo ..."));
-        } else {
-            services_.messages->Information(
-                this, QStringLiteral("Alle akustischen Warnungen sind ausgeschaltet!"));
-            setWindowTitle(QStringLiteral("Mirilo ..."));
-        }
+        SetCaptionForSounds(dialog.CheckBox1->isChecked() || dialog.CheckBox2->isChecked());
         show();
     };
     try {

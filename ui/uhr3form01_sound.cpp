@@ -4,17 +4,14 @@
 #include "uhr3form01.h"
 
 #include "MausHandling.h"
+#include "Texts.h"
 
 #include <AlarmState.h>
 #include <Globals.h>
 
 #include <QAction>
 
-namespace {
-const QString HintStop = QStringLiteral(" Abstellen ");
-const QString HintArm = QStringLiteral(" Einschalten! ");
-const QString HintClear = QStringLiteral(" Eingabe löschen ");
-} // namespace
+using namespace Texts;
 
 void TUhrFormular::StartAlarmSounds(bool WithSound, bool WithSpeaker)
 {
@@ -73,16 +70,14 @@ void TUhrFormular::EndAlarm()
         SpeedButton1->setEnabled(!TestWithoutAlarm);
         SetHint(SpeedButton1, HintArm);
         SpeedButton2->setEnabled(!TestWithoutAlarm);
-        SpeedButton2->setIcon(ClearIcon());
-        SetHint(SpeedButton2, HintClear);
+        ShowClearRole();
         if (!TestWithoutAlarm && services_.pointer != nullptr) {
             CentreMouseOn(*services_.pointer, SpeedButton1);
         }
     } else {
         SpeedButton1->setEnabled(false);
         SpeedButton2->setEnabled(true);
-        SpeedButton2->setIcon(ClearIcon());
-        SetHint(SpeedButton2, HintClear);
+        ShowClearRole();
         if (services_.pointer != nullptr) {
             CentreMouseOn(*services_.pointer, SpeedButton2);
         }
@@ -99,8 +94,7 @@ void TUhrFormular::berprfen1Click()
     }
     TestWithoutAlarm = EditStd->text().isEmpty();
     if (!SoundEnabled && !SpeakerEnabled) {
-        services_.messages->Information(
-            this, QStringLiteral("Alle akustischen Warnungen sind ausgeschaltet!"));
+        services_.messages->Information(this, AllSoundsOff);
         return;
     }
     Testing = true;
