@@ -6,6 +6,10 @@
 #   BENCH_RUNS      counted runs per program (default 15)
 #   BENCH_BUILD     build folder (default build)
 #   BENCH_NO_BUILD  1: measure what is already built
+#   BENCH_SOUND_RUNS  alarms and refusals for the sound latencies (default 7)
+#
+# Then the sound latencies: from the tick that fires the alarm and from a
+# refused step to the first audible sample, on a private null sink.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -39,7 +43,7 @@ fi
 if [[ "${BENCH_NO_BUILD:-0}" != 1 ]]; then
     scripts/build.sh "$build"
 fi
-for program in startup_bench bench_bare_window tirilo; do
+for program in startup_bench bench_bare_window tirilo sound_latency_bench; do
     if [[ ! -x "$bin/$program" ]]; then
         echo "bench.sh: $bin/$program is missing; build first" >&2
         exit 1
@@ -70,3 +74,8 @@ for row in "start-up ms:startup_ms" "PSS kB:pss_kb" "RSS kB:rss_kb" "peak RSS kB
     ratio="$(awk -v a="$tirilo" -v b="$bare" 'BEGIN { if (a != "-" && b != "-" && b > 0) printf "%.2f", a / b; else print "-" }')"
     printf '%-16s %12s %12s %12s\n' "$label" "$bare" "$tirilo" "$ratio"
 done
+
+echo
+# The sound bench needs no window system of its own; the sink's recording is
+# its clock.
+QT_QPA_PLATFORM=offscreen scripts/with-audio.sh "$bin/sound_latency_bench" "${BENCH_SOUND_RUNS:-7}" 2>/dev/null
