@@ -9,6 +9,7 @@
 #include <InstanceGuard.h>
 #include <MausHandling.h>
 #include <Services.h>
+#include <SleepInhibitor.h>
 #include <SoundRun.h>
 #include <WavePlayer.h>
 #include <speaker.h>
@@ -85,6 +86,9 @@ int main(int argc, char* argv[])
             ShowHandlerError(mainWindow, services.messages, error);
         });
     services.sounds = soundRun.get();
+    // While an alarm is armed the machine does not go to sleep by itself.
+    const std::unique_ptr<platform::SleepInhibitor> inhibitor = platform::MakeSleepInhibitor();
+    services.inhibitor = inhibitor.get();
 
     auto window = std::make_unique<TUhrFormular>(services);
     mainWindow = window.get();
@@ -101,6 +105,7 @@ int main(int argc, char* argv[])
     if (services.pointer != nullptr) {
         UnclipMouse(*services.pointer);
     }
+    inhibitor->Release();
     FreeGlyphs();
     // The speaker unit: a chord still playing ends with its chord, then the
     // speaker is silenced.

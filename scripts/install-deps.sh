@@ -20,6 +20,8 @@ packages=(
   libgtest-dev libgmock-dev clang libclang-rt-14-dev
   xvfb xauth x11-utils openbox trayer xdotool imagemagick
   pulseaudio pulseaudio-utils sox faketime dbus dbus-x11
+  # a mock login manager for the sleep inhibitor
+  python3-dbusmock
 )
 
 missing=()

@@ -14,6 +14,7 @@ class QDialog;
 class QWidget;
 namespace platform {
 class PointerTrap;
+class SleepInhibitor;
 }
 
 class MessageBoxes
@@ -73,6 +74,7 @@ struct Services
     platform::PointerTrap* pointer = nullptr;
     AlarmSounds* sounds = nullptr;
     TrayIconHost* tray = nullptr;
+    platform::SleepInhibitor* inhibitor = nullptr;
 };
 
 // The real services of the running program (made once, after the

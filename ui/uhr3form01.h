@@ -165,6 +165,8 @@ private:
     void SetCaptionForSounds(bool anySoundOn);
     // The second button as the clear button: its glyph and hint.
     void ShowClearRole();
+    // The machine stays awake while an alarm is armed.
+    void KeepAwake(bool armed);
     void StepOrRefuse(void (*step)(bool&));
     void AlarmRowGesture(TTimeEdit* tested, void (*step)(bool&));
     void DurationRowGesture(TTimeEdit* tested, std::uint16_t firstMinutes, void (*step)(bool&));

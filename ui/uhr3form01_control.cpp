@@ -13,6 +13,7 @@
 #include <DateTimeText.h>
 #include <Globals.h>
 #include <PointerTrap.h>
+#include <SleepInhibitor.h>
 #include <StringHandling.h>
 
 #include <QAction>
@@ -93,6 +94,18 @@ void TUhrFormular::SetCaptionForSounds(bool anySoundOn)
     }
 }
 
+void TUhrFormular::KeepAwake(bool armed)
+{
+    if (services_.inhibitor == nullptr) {
+        return;
+    }
+    if (armed) {
+        services_.inhibitor->Hold();
+    } else {
+        services_.inhibitor->Release();
+    }
+}
+
 void TUhrFormular::ShowClearRole()
 {
     SpeedButton2->setIcon(ClearIcon());
@@ -153,6 +166,7 @@ void TUhrFormular::UpdateCountdown()
 
 void TUhrFormular::FireAlarm()
 {
+    KeepAwake(false);
     if (SoundEnabled || SpeakerEnabled) {
         Ringing = true;
         Abstellen1->setEnabled(true);
@@ -216,6 +230,8 @@ void TUhrFormular::FireAlarm()
 
 void TUhrFormular::SwitchOn()
 {
+    // Armed from here on, even should the planned alarm fail to be written.
+    KeepAwake(true);
     WritePlannedAlarm(DateTimeToStr(AlarmTime));
 
     EditStd->setText(qs(TwoDigits(HourOfTime(AlarmTime))));
@@ -245,6 +261,7 @@ void TUhrFormular::SwitchOn()
 
 void TUhrFormular::SwitchOff()
 {
+    KeepAwake(false);
     HideTrayIcon();
 
     for (QWidget* control : std::initializer_list<QWidget*>{EditStd, EditMin, SpinButton1,

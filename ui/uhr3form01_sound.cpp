@@ -97,6 +97,8 @@ void TUhrFormular::berprfen1Click()
         services_.messages->Information(this, AllSoundsOff);
         return;
     }
+    // The test ends with the alarm switched off.
+    KeepAwake(false);
     Testing = true;
     SpeedButton1->setEnabled(true);
     SpeedButton1->SetDown(true);

@@ -6,6 +6,7 @@
 #include <Globals.h>
 #include <IniFile.h>
 #include <PointerTrap.h>
+#include <SleepInhibitor.h>
 #include <Services.h>
 #include <calendarfunctions.h>
 #include <uhr3form01.h>
@@ -124,6 +125,14 @@ struct RecordingTray : TrayIconHost
     }
 };
 
+struct RecordingInhibitor : platform::SleepInhibitor
+{
+    bool held = false;
+    void Hold() override { held = true; }
+    void Release() override { held = false; }
+    bool IsHeld() const override { return held; }
+};
+
 // A main window with recorders, a private settings folder and default
 // settings, created the way the program creates it.
 class WindowTest : public ::testing::Test
@@ -141,7 +150,7 @@ protected:
         ResetAlarmState();
         AlarmTime = BaseTime = Duration = 0;
         ResetFileReplacer();
-        services = Services{&messages, &dialogs, &help, &pointer, &sounds, &tray};
+        services = Services{&messages, &dialogs, &help, &pointer, &sounds, &tray, &inhibitor};
     }
     void TearDown() override
     {
@@ -176,6 +185,7 @@ protected:
     RecordingPointer pointer;
     RecordingSounds sounds;
     RecordingTray tray;
+    RecordingInhibitor inhibitor;
     Services services;
     std::unique_ptr<TUhrFormular> window;
 };

@@ -380,4 +380,75 @@ TEST_F(WindowTest, AFailedWriteWhenArmingLeavesTheAlarmArmedAndSaysSo)
     EXPECT_EQ(sounds.starts.size(), 1u); // the tick treats it as armed
 }
 
+// The machine is kept awake exactly while an alarm is armed.
+struct KeepAwakeCase
+{
+    const char* name;
+    std::function<void(TUhrFormular&, TDateTime& now)> after; // what follows the arming
+    bool awake;
+};
+void PrintTo(const KeepAwakeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class KeepAwake : public WindowTest, public ::testing::WithParamInterface<KeepAwakeCase>
+{
+};
+
+TEST_P(KeepAwake, WhileArmedOnly)
+{
+    at(10, 3, 27);
+    TUhrFormular& w = create();
+    w.EditMinDblClick();
+    EXPECT_FALSE(inhibitor.held);
+    QTest::mouseClick(w.SpeedButton1, Qt::LeftButton);
+    EXPECT_TRUE(inhibitor.held);
+    GetParam().after(w, now);
+    EXPECT_EQ(inhibitor.held, GetParam().awake);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Armed, KeepAwake,
+    ::testing::Values(
+        KeepAwakeCase{"Counting", [](TUhrFormular& w, TDateTime& now) {
+                          now += MakeTime(0, 2, 0, 0);
+                          w.TimerTimer();
+                      }, true},
+        KeepAwakeCase{"SwitchedOffByTheButton", [](TUhrFormular& w, TDateTime&) {
+                          QTest::mouseClick(w.SpeedButton1, Qt::LeftButton);
+                      }, false},
+        KeepAwakeCase{"SwitchedOffFromTheMenu", [](TUhrFormular& w, TDateTime&) {
+                          w.Abstellen1->trigger();
+                      }, false},
+        KeepAwakeCase{"HiddenToTheTray", [](TUhrFormular& w, TDateTime&) {
+                          QTest::mouseClick(w.SpeedButton2, Qt::LeftButton);
+                      }, true},
+        KeepAwakeCase{"Fired", [](TUhrFormular& w, TDateTime& now) {
+                          now += MakeTime(0, 8, 0, 0);
+                          w.TimerTimer();
+                      }, false},
+        KeepAwakeCase{"FiredWithAllSoundsOff", [](TUhrFormular& w, TDateTime& now) {
+                          SoundEnabled = false;
+                          SpeakerEnabled = false;
+                          now += MakeTime(0, 8, 0, 0);
+                          w.TimerTimer();
+                      }, false},
+        KeepAwakeCase{"ArmedAgainAfterSwitchingOff", [](TUhrFormular& w, TDateTime&) {
+                          QTest::mouseClick(w.SpeedButton1, Qt::LeftButton);
+                          w.Einschalten1->trigger();
+                      }, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WindowTest, AnAlarmArmedDespiteAFailedWriteKeepsTheMachineAwake)
+{
+    at(10, 3, 27);
+    TUhrFormular& w = create();
+    w.EditMinDblClick();
+    SetFileReplacer([](const std::string&, const std::string&) { return false; });
+    QTest::mouseClick(w.SpeedButton1, Qt::LeftButton);
+    EXPECT_TRUE(w.SpeedButton1->Down());
+    EXPECT_TRUE(inhibitor.held);
+}
+
 } // namespace
