@@ -410,34 +410,45 @@ TEST_P(KeepAwake, WhileArmedOnly)
 
 INSTANTIATE_TEST_SUITE_P(
     Armed, KeepAwake,
-    ::testing::Values(
-        KeepAwakeCase{"Counting", [](TUhrFormular& w, TDateTime& now) {
-                          now += MakeTime(0, 2, 0, 0);
-                          w.TimerTimer();
-                      }, true},
-        KeepAwakeCase{"SwitchedOffByTheButton", [](TUhrFormular& w, TDateTime&) {
-                          QTest::mouseClick(w.SpeedButton1, Qt::LeftButton);
-                      }, false},
-        KeepAwakeCase{"SwitchedOffFromTheMenu", [](TUhrFormular& w, TDateTime&) {
-                          w.Abstellen1->trigger();
-                      }, false},
-        KeepAwakeCase{"HiddenToTheTray", [](TUhrFormular& w, TDateTime&) {
-                          QTest::mouseClick(w.SpeedButton2, Qt::LeftButton);
-                      }, true},
-        KeepAwakeCase{"Fired", [](TUhrFormular& w, TDateTime& now) {
-                          now += MakeTime(0, 8, 0, 0);
-                          w.TimerTimer();
-                      }, false},
-        KeepAwakeCase{"FiredWithAllSoundsOff", [](TUhrFormular& w, TDateTime& now) {
-                          SoundEnabled = false;
-                          SpeakerEnabled = false;
-                          now += MakeTime(0, 8, 0, 0);
-                          w.TimerTimer();
-                      }, false},
-        KeepAwakeCase{"ArmedAgainAfterSwitchingOff", [](TUhrFormular& w, TDateTime&) {
-                          QTest::mouseClick(w.SpeedButton1, Qt::LeftButton);
-                          w.Einschalten1->trigger();
-                      }, true}),
+    ::testing::Values(KeepAwakeCase{"Counting",
+                                    [](TUhrFormular& w, TDateTime& now) {
+                                        now += MakeTime(0, 2, 0, 0);
+                                        w.TimerTimer();
+                                    },
+                                    true},
+                      KeepAwakeCase{"SwitchedOffByTheButton",
+                                    [](TUhrFormular& w, TDateTime&) {
+                                        QTest::mouseClick(w.SpeedButton1, Qt::LeftButton);
+                                    },
+                                    false},
+                      KeepAwakeCase{"SwitchedOffFromTheMenu",
+                                    [](TUhrFormular& w, TDateTime&) { w.Abstellen1->trigger(); },
+                                    false},
+                      KeepAwakeCase{"HiddenToTheTray",
+                                    [](TUhrFormular& w, TDateTime&) {
+                                        QTest::mouseClick(w.SpeedButton2, Qt::LeftButton);
+                                    },
+                                    true},
+                      KeepAwakeCase{"Fired",
+                                    [](TUhrFormular& w, TDateTime& now) {
+                                        now += MakeTime(0, 8, 0, 0);
+                                        w.TimerTimer();
+                                    },
+                                    false},
+                      KeepAwakeCase{"FiredWithAllSoundsOff",
+                                    [](TUhrFormular& w, TDateTime& now) {
+                                        SoundEnabled = false;
+                                        SpeakerEnabled = false;
+                                        now += MakeTime(0, 8, 0, 0);
+                                        w.TimerTimer();
+                                    },
+                                    false},
+                      KeepAwakeCase{"ArmedAgainAfterSwitchingOff",
+                                    [](TUhrFormular& w, TDateTime&) {
+                                        QTest::mouseClick(w.SpeedButton1, Qt::LeftButton);
+                                        w.Einschalten1->trigger();
+                                    },
+                                    true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowTest, AnAlarmArmedDespiteAFailedWriteKeepsTheMachineAwake)
