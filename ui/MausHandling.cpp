@@ -5,6 +5,9 @@
 #include <QMainWindow>
 #include <QRect>
 #include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
 
 void ClipMouse(platform::PointerTrap& trap, int Left, int Top, int Right, int Bottom,
                QWindow* owner)
@@ -32,7 +35,17 @@ void FormRectOnScreen(const QWidget* Form, QPoint& TopLeft, QPoint& BottomRight,
     const auto* main = qobject_cast<const QMainWindow*>(Form);
     const QWidget* client =
         main != nullptr && main->centralWidget() != nullptr ? main->centralWidget() : Form;
-    const QSize outer = Form->frameGeometry().size();
+    // The outer size is the window's own and its frame's. A window manager
+    // busy with the frame can leave the toolkit reading nonsense margins for a
+    // moment (seen: a frame of 1 x 1 pixel, so margins far below zero); a
+    // negative margin is taken as none, so the pointer is never confined to
+    // an empty rectangle, which would leave it free.
+    QSize outer = Form->size();
+    if (const QWindow* handle = Form->windowHandle()) {
+        const QMargins m = handle->frameMargins();
+        outer += QSize(std::max(0, m.left()) + std::max(0, m.right()),
+                       std::max(0, m.top()) + std::max(0, m.bottom()));
+    }
     TopLeft = client->mapToGlobal(QPoint(0, 0));
     BottomRight =
         client->mapToGlobal(QPoint(outer.width() + DeltaWidth, outer.height() + DeltaHeight));

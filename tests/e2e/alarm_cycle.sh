@@ -11,10 +11,10 @@ shots=${2:-.}/screenshots
 mkdir -p "$shots"
 start_window_manager
 
-start_at() { # "YYYY-MM-DD hh:mm:ss": the program with its clock from then on
+start_at() { # "YYYY-MM-DD hh:mm:ss" [xRATE]: the program with its clock from then on
     # The library itself rather than the faketime wrapper, so that $pid is
     # the program and a kill hits it.
-    LD_PRELOAD="$libfaketime" FAKETIME="@$1 x60" "$app" >>"$work/app.log" 2>&1 &
+    LD_PRELOAD="$libfaketime" FAKETIME="@$1 ${2:-x60}" "$app" >>"$work/app.log" 2>&1 &
     pid=$!
 }
 libfaketime=$(ls /usr/lib/*/faketime/libfaketime.so.1 | head -n1)
@@ -30,12 +30,14 @@ wait_for 5 sh -c "grep -q '^PlanWeckzeit=16.12.2026 10:1[0-9]:[0-5][0-9]$' '$ini
 alarm=$(planned)
 screenshot "$shots/armed.png"
 
-# A crash while armed: the next start takes the alarm over. It comes back
-# with many chords, so that the alarm still sounds when the stop click comes.
+# A crash while armed: the next start, two minutes before the alarm, takes
+# it over. It comes back with many chords and a clock only ten times as
+# fast, so that the alarm still sounds when the stop click comes even on a
+# busy machine: 255 chords last about fifteen seconds then.
 kill -9 "$pid"
 wait "$pid" 2>/dev/null || true
 sed -i 's/^Speakerloop=.*/Speakerloop=255/I' "$ini"
-start_at "2026-12-16 10:03:27"
+start_at "$(date -d "$(sed 's/^\(..\)\.\(..\)\.\(....\)/\3-\2-\1/' <<<"$alarm") 2 minutes ago" '+%F %T')" x10
 box=$(wait_window '^Noch nicht verpa') || fail "no take-over report after the crash"
 screenshot "$shots/taken-over.png"
 press_return_on "$box" || fail "the box did not close"
@@ -46,7 +48,7 @@ wait_for 5 sh -c "grep -qx 'PlanWeckzeit=$alarm' '$ini'" || fail "taken-over ala
 xdotool mousemove 5 5 # away from the button, so that the firing shows
 
 # The firing: the pointer jumps to the alarm button and stays in the window.
-wait_pointer_at 40 SpeedButton1 || fail "alarm did not fire: pointer at $(pointer)"
+wait_pointer_at 60 SpeedButton1 || fail "alarm did not fire: pointer at $(pointer)"
 screenshot "$shots/fired.png"
 sleep 0.3
 pointer_held || fail "pointer left the window: $(pointer)"

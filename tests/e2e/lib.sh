@@ -46,8 +46,19 @@ start_window_manager() {
 
 # wait_window REGEX [SECONDS]: prints the id of the visible window whose title
 # matches.
+# A window that goes away while xdotool looks through the tree ends that
+# search with an X error; the next one is made.
 wait_window() {
-    timeout "${2:-20}" xdotool search --sync --onlyvisible --name "$1" | head -n1
+    local deadline=$((SECONDS + ${2:-20})) id
+    while ((SECONDS <= deadline)); do
+        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1) || true
+        if [ -n "$id" ]; then
+            echo "$id"
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
 }
 
 # wait_exit PID [SECONDS]: sets exit_code to the process's exit code, or 124
