@@ -54,7 +54,10 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& content)
     const QString name = QString::fromStdString(path);
     QDir().mkpath(QFileInfo(name).absolutePath());
     QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered: a write the disk refuses part-way (full, over a quota or a
+    // size limit) fails here, where it is seen; through the buffer such a
+    // failure could go unnoticed and a cut-off file replace the whole one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         return false;
     }
     const auto size = static_cast<qint64>(content.size());

@@ -6,11 +6,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -257,6 +262,77 @@ TEST_F(SettingsStore, AFailingSaveStopsAtTheFailingKeyAndLeavesTheFileWhole)
     EXPECT_NE(text.find("P=0"), std::string::npos);
     EXPECT_NE(text.find("S=1"), std::string::npos); // the failed write left it
     EXPECT_NE(text.find("SoundLoop=2"), std::string::npos);
+}
+
+// Real faults of the real write: the disk fills up in the middle of the
+// write (a file size limit stands in for it), or the settings folder cannot
+// be made. Each write fails with the message and the file stays as it was.
+struct WriteFault
+{
+    const char* name;
+    std::function<void()> write;
+};
+void PrintTo(const WriteFault& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class WriteFaults : public SettingsStore, public ::testing::WithParamInterface<WriteFault>
+{
+};
+
+TEST_P(WriteFaults, FailWithTheMessageAndLeaveTheFileAsItWas)
+{
+    // A comment and a long value make the file longer than the limit below.
+    writeSettled("; mine\n[Eigenes]\nNotiz=" + std::string(600, 'x') + "\n");
+    LoadSettings();
+    const std::string before = readFile();
+    ASSERT_GT(before.size(), 512u);
+
+    struct rlimit saved
+    {
+    };
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto savedSignal = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = saved;
+    limited.rlim_cur = 512; // bytes: the new file is cut off part-way
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    try {
+        GetParam().write();
+        ADD_FAILURE() << "no error raised";
+    } catch (const IniWriteError& error) {
+        EXPECT_STREQ(error.what(), "nach tirilo.ini kann nicht geschrieben werden");
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedSignal);
+
+    EXPECT_EQ(readFile(), before);
+    // No half-written file is left beside it either.
+    const QStringList left = QDir(QFileInfo(QString::fromStdString(path())).absolutePath())
+                                 .entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(left, QStringList{QStringLiteral("tirilo.ini")});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DiskFull, WriteFaults,
+    ::testing::Values(WriteFault{"Arming", [] { WritePlannedAlarm("16.12.2026 10:10:27"); }},
+                      WriteFault{"OrderlyEnd",
+                                 [] {
+                                     SpeakerLoops = 7;
+                                     SaveSettings();
+                                 }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsStore, AFileInPlaceOfTheSettingsFolderFailsTheFirstRunWithTheMessage)
+{
+    const QString blocked = dir.filePath(QStringLiteral("blocked"));
+    QFile blocker(blocked);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(blocked));
+    EXPECT_THROW(LoadSettings(), IniWriteError);
+    EXPECT_TRUE(QFileInfo(blocked).isFile());
+    EXPECT_EQ(QFileInfo(blocked).size(), 0);
 }
 
 } // namespace
