@@ -462,4 +462,55 @@ TEST_F(WindowTest, AnAlarmArmedDespiteAFailedWriteKeepsTheMachineAwake)
     EXPECT_TRUE(inhibitor.held);
 }
 
+// The wall clock may jump while an alarm is armed (a manual change, a time
+// server after a long sleep): the alarm fires at the first tick after its
+// time, never before, and a jump back only lengthens the wait.
+struct ClockJump
+{
+    const char* name;
+    std::vector<double> minutesToAlarm; // the clock at each later tick, from the alarm time
+    int firesAtTick;                    // -1: not at all
+};
+void PrintTo(const ClockJump& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ClockJumps : public WindowTest, public ::testing::WithParamInterface<ClockJump>
+{
+};
+
+TEST_P(ClockJumps, FireAtTheFirstTickAfterTheAlarmTimeOnly)
+{
+    // Armed at 10:03:27 for 12:10:27.
+    at(10, 3, 27);
+    TUhrFormular& w = create();
+    w.EditMinDblClick();
+    w.EditStdDblClick();
+    w.EditStdDblClick();
+    w.Einschalten1->trigger();
+    ASSERT_EQ(planned(), "16.12.2026 12:10:27");
+    const auto& ticks = GetParam().minutesToAlarm;
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+        now = AlarmTime + ticks[i] / (24.0 * 60.0);
+        w.TimerTimer();
+        const bool fired = !sounds.starts.empty();
+        ASSERT_EQ(fired, int(i) >= GetParam().firesAtTick && GetParam().firesAtTick >= 0)
+            << "tick " << i << " at " << ticks[i] << " min from the alarm time";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WhileArmed, ClockJumps,
+                         ::testing::Values(
+                             // Two hours forward, then one back: still before the alarm.
+                             ClockJump{
+                                 "ForwardTwoHoursThenBackOne", {-126, -6, -66, -65, -0.1, 0.5}, 5},
+                             // Back an hour first: the countdown grows, the alarm waits.
+                             ClockJump{"BackOneHour", {-126, -186, -185, -0.1, 0.5}, 4},
+                             // Forward past the alarm time: the very next tick fires.
+                             ClockJump{"ForwardPastTheAlarm", {-126, -125, 120}, 2},
+                             // Back to the day before: the date counts, not the time of day.
+                             ClockJump{"BackToTheDayBefore", {-126, -1566, -1440.5}, -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
