@@ -67,5 +67,7 @@ if [ "$ready" != yes ]; then
     exit 1
 fi
 pactl set-default-sink testsink >/dev/null
+# For tests that take the server away in the middle of their work.
+export TIRILO_AUDIO_SERVER_PID=$server
 
 "$@"
