@@ -79,3 +79,8 @@ echo
 # The sound bench needs no window system of its own; the sink's recording is
 # its clock.
 QT_QPA_PLATFORM=offscreen scripts/with-audio.sh "$bin/sound_latency_bench" "${BENCH_SOUND_RUNS:-7}" 2>/dev/null
+
+# The cost of waiting with an armed alarm: CPU time and wake-ups per thread,
+# beside the bare window (IDLE_SECONDS per stretch, two stretches).
+echo
+BENCH_BUILD="$build" scripts/idle_bench.sh
