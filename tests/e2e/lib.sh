@@ -115,7 +115,14 @@ at() {
 }
 
 click_on() { # NAME [REPEAT]
-    xdotool mousemove --sync $(at "$1") click --repeat "${2:-1}" --delay 80 1
+    local target
+    target=$(at "$1")
+    # A --sync move waits for the pointer to move: where it is already there
+    # it would wait in vain.
+    if [ "$(pointer)" != "$target" ]; then
+        xdotool mousemove --sync $target
+    fi
+    xdotool click --repeat "${2:-1}" --delay 80 1
 }
 
 pointer() { # prints "x y"
