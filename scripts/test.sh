@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what Tirilo needs, builds it with warnings as errors and runs every
-# test: the fuzz targets for a bounded time first, then the whole CTest suite.
+# test: the fuzz targets for a bounded time first, then the whole CTest suite,
+# then the suite again under the address sanitizer and the sound threads under
+# the thread sanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -15,3 +17,30 @@ ctest --test-dir build-fuzz --output-on-failure -j "$jobs"
 
 scripts/build.sh build -DTIRILO_WERROR=ON
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
+
+# The sanitizer builds use g++ like the one above, but without -Werror: the
+# instrumentation makes it warn falsely inside libstdc++'s own headers.
+# Suppressions cover the uninstrumented system libraries only.
+sanitizers=$PWD/tests/sanitizers
+
+# The whole suite with address, leak and undefined-behaviour checks; the
+# desktop tests run the instrumented program. They preload libfaketime ahead
+# of the sanitizer's runtime, hence verify_asan_link_order=0.
+export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:verify_asan_link_order=0
+export LSAN_OPTIONS=suppressions=$sanitizers/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+scripts/build.sh build-asan -DTIRILO_SANITIZE=address
+ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 300
+
+# The chord thread, the speaker and the sound run under the thread sanitizer:
+# every unit test of the sound and window programs and the tests with a real
+# sound server. die_after_fork=0: the sink recorder starts parec with
+# QProcess, after which the sanitizer would end the test program at its next
+# thread start.
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressions=$sanitizers/tsan.supp
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTIRILO_SANITIZE=thread \
+    >/dev/null
+cmake --build build-tsan --target sound_tests sound_real_tests sound_server_loss_tests ui_tests
+ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 300 \
+    -R '\.|^sound_(real|server_loss|without_server)$' \
+    -E '^Soak\.' # counts the process's threads; the sanitizer adds one of its own
