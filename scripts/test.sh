@@ -33,14 +33,14 @@ scripts/build.sh build-asan -DTIRILO_SANITIZE=address
 ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 300
 
 # The chord thread, the speaker and the sound run under the thread sanitizer:
-# every unit test of the sound and window programs and the tests with a real
-# sound server. die_after_fork=0: the sink recorder starts parec with
+# every unit test of the sound and window programs, the soak and the tests
+# with a real sound server. die_after_fork=0: the sink recorder starts parec with
 # QProcess, after which the sanitizer would end the test program at its next
 # thread start.
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressions=$sanitizers/tsan.supp
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTIRILO_SANITIZE=thread \
     >/dev/null
-cmake --build build-tsan --target sound_tests sound_real_tests sound_server_loss_tests ui_tests
+cmake --build build-tsan --target sound_tests sound_real_tests sound_server_loss_tests ui_tests \
+    soak_tests
 ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 300 \
-    -R '\.|^sound_(real|server_loss|without_server)$' \
-    -E '^Soak\.' # counts the process's threads; the sanitizer adds one of its own
+    -R '\.|^sound_(real|server_loss|without_server)$'

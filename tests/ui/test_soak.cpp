@@ -51,6 +51,11 @@ constexpr bool UnderAddressSanitizer = true;
 #else
 constexpr bool UnderAddressSanitizer = false;
 #endif
+#if defined(__SANITIZE_THREAD__)
+constexpr bool UnderThreadSanitizer = true;
+#else
+constexpr bool UnderThreadSanitizer = false;
+#endif
 
 enum class Ending
 {
@@ -175,11 +180,18 @@ TEST_F(Soak, AThousandAlarmsLeaveNoThreadAndFlatMemory)
     at(10, 3, 27);
     TUhrFormular& w = create();
     w.show();
-    const int threadsBefore = ThreadCount();
+    const int threadsAtStart = ThreadCount();
     const long notesBefore = SilentToneDevice::notes;
+    // The count after the first alarm is the yardstick: a sanitizer may add
+    // a helper thread of its own when the first chord thread starts.
+    ASSERT_TRUE(cycle(w, Ending::PlaysOut, false));
+    const int threadsBefore = ThreadCount();
+    if (!UnderThreadSanitizer) {
+        EXPECT_EQ(threadsBefore, threadsAtStart);
+    }
     long residentAfterWarmUp = 0;
     int maxThreads = 0;
-    for (int i = 0; i < Alarms; ++i) {
+    for (int i = 1; i < Alarms; ++i) {
         const auto ending = static_cast<Ending>(i % 4);
         ASSERT_TRUE(cycle(w, ending, i % 5 == 0)) << "alarm " << i;
         const int threads = ThreadCount();
@@ -190,11 +202,12 @@ TEST_F(Soak, AThousandAlarmsLeaveNoThreadAndFlatMemory)
         }
     }
     const long residentAtEnd = ResidentKiB();
-    std::printf("[ figure   ] %d alarms: threads %d before, at most %d after an alarm; "
+    std::printf("[ figure   ] %d alarms: threads %d at the start, %d after the first alarm, "
+                "at most %d after a later one; "
                 "%ld notes; resident %ld KiB after %d, %ld KiB after %d (%+ld KiB)\n",
-                Alarms, threadsBefore, maxThreads, SilentToneDevice::notes - notesBefore,
-                residentAfterWarmUp, WarmUp, residentAtEnd, Alarms,
-                residentAtEnd - residentAfterWarmUp);
+                Alarms, threadsAtStart, threadsBefore, maxThreads,
+                SilentToneDevice::notes - notesBefore, residentAfterWarmUp, WarmUp, residentAtEnd,
+                Alarms, residentAtEnd - residentAfterWarmUp);
     EXPECT_TRUE(messages.boxes.empty());
     // The address sanitizer holds freed memory back for a while, so its
     // resident size says nothing about leaks; it reports them itself.
