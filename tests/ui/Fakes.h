@@ -6,8 +6,9 @@
 #include <Globals.h>
 #include <IniFile.h>
 #include <PointerTrap.h>
-#include <SleepInhibitor.h>
 #include <Services.h>
+#include <SleepInhibitor.h>
+#include <SoundRun.h>
 #include <calendarfunctions.h>
 #include <uhr3form01.h>
 
@@ -154,6 +155,7 @@ protected:
     }
     void TearDown() override
     {
+        run.reset(); // joins a chord thread still running
         window.reset();
         FreeGlyphs();
         ResetClockSource();
@@ -165,6 +167,16 @@ protected:
         now = EncodeDate(2026, 12, 16) + MakeTime(h, m, s, ms);
     }
     std::string planned() const { return ReadPlannedAlarm(); }
+    // The program's own sound run on the given drum-roll player, reporting
+    // its ends and errors to this window the way the program wires it.
+    void useSoundRun(MediaPlayer& player)
+    {
+        run = std::make_unique<TSoundRun>(
+            player, nullptr,
+            [this](bool enabled, bool done) { window->AlarmSoundEnded(enabled, done); },
+            [this](const std::exception& e) { ShowHandlerError(window.get(), &messages, e); });
+        services.sounds = run.get();
+    }
     TUhrFormular& create()
     {
         // One window per process in the program: its flags start afresh.
@@ -188,4 +200,5 @@ protected:
     RecordingInhibitor inhibitor;
     Services services;
     std::unique_ptr<TUhrFormular> window;
+    std::unique_ptr<TSoundRun> run; // with useSoundRun
 };

@@ -70,11 +70,7 @@ protected:
         SetToneDevice(std::make_unique<RecordingToneDevice>(tones));
         SetSleeper(GatedSleeper(tones)); // not gated: the chords run freely
         player = MakeQtWavePlayer();
-        run = std::make_unique<TSoundRun>(
-            *player, nullptr,
-            [this](bool enabled, bool done) { window->AlarmSoundEnded(enabled, done); },
-            [this](const std::exception& e) { ShowHandlerError(window.get(), &messages, e); });
-        services.sounds = run.get();
+        useSoundRun(*player);
         SoundLoops = 2;
         SpeakerLoops = 2;
     }
@@ -88,7 +84,6 @@ protected:
     }
     RecordingToneDevice::Shared tones;
     std::unique_ptr<MediaPlayer> player;
-    std::unique_ptr<TSoundRun> run;
 };
 
 TEST_P(UnplayableDrumRollAtTheAlarm, IsReportedWhileTheChordsRingAndTheRunEnds)

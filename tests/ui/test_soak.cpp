@@ -73,11 +73,7 @@ protected:
         WindowTest::SetUp();
         SetToneDevice(std::make_unique<SilentToneDevice>());
         SetSleeper([](std::uint16_t) {});
-        run = std::make_unique<TSoundRun>(
-            player, nullptr,
-            [this](bool enabled, bool done) { window->AlarmSoundEnded(enabled, done); },
-            [this](const std::exception& e) { ShowHandlerError(window.get(), &messages, e); });
-        services.sounds = run.get();
+        useSoundRun(player);
         SoundLoops = 2;
         SpeakerLoops = 3;
     }
@@ -170,7 +166,6 @@ protected:
     }
 
     FakePlayer player;
-    std::unique_ptr<TSoundRun> run;
 };
 
 TEST_F(Soak, AThousandAlarmsLeaveNoThreadAndFlatMemory)

@@ -22,11 +22,7 @@ protected:
         WindowTest::SetUp();
         SetToneDevice(std::make_unique<RecordingToneDevice>(tones));
         SetSleeper(GatedSleeper(tones));
-        run = std::make_unique<TSoundRun>(
-            player, nullptr,
-            [this](bool enabled, bool done) { window->AlarmSoundEnded(enabled, done); },
-            [this](const std::exception& e) { ShowHandlerError(window.get(), &messages, e); });
-        services.sounds = run.get();
+        useSoundRun(player);
         SoundLoops = 1;
         SpeakerLoops = 1;
     }
@@ -81,7 +77,6 @@ protected:
 
     RecordingToneDevice::Shared tones;
     FakePlayer player;
-    std::unique_ptr<TSoundRun> run;
 };
 
 TEST_F(SoundRunTest, TheDrumRollPlaysItsCountInFullThenTheRunEnds)
