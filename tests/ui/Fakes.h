@@ -3,6 +3,7 @@
 
 #include <AlarmState.h>
 #include <ClockHandling.h>
+#include <EventGuard.h>
 #include <Globals.h>
 #include <IniFile.h>
 #include <PointerTrap.h>
@@ -12,6 +13,7 @@
 #include <calendarfunctions.h>
 #include <uhr3form01.h>
 
+#include <QAction>
 #include <QDialog>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -167,6 +169,19 @@ protected:
         now = EncodeDate(2026, 12, 16) + MakeTime(h, m, s, ms);
     }
     std::string planned() const { return ReadPlannedAlarm(); }
+    // An armed alarm at 10:10:27 that the next tick fires.
+    TUhrFormular& fired()
+    {
+        WritePlannedAlarm(""); // no alarm of an earlier round to take over
+        at(10, 3, 27);
+        TUhrFormular& w = create();
+        w.EditMinDblClick();
+        w.Einschalten1->trigger();
+        at(10, 11, 0);
+        // As the timer does: an error in the tick is shown, not thrown.
+        Guarded(&w, &messages, [&w] { w.TimerTimer(); });
+        return w;
+    }
     // The program's own sound run on the given drum-roll player, reporting
     // its ends and errors to this window the way the program wires it.
     void useSoundRun(MediaPlayer& player)

@@ -90,13 +90,7 @@ TEST_P(UnplayableDrumRollAtTheAlarm, IsReportedWhileTheChordsRingAndTheRunEnds)
 {
     // The user's own drum roll lies beside the settings.
     ASSERT_NO_FATAL_FAILURE(GetParam().put(config.filePath(QStringLiteral("tirilo.wav"))));
-    at(10, 3, 27);
-    TUhrFormular& w = create();
-    w.EditMinDblClick();
-    w.Einschalten1->trigger();
-    at(10, 11, 0);
-    // As the timer calls it: an error of the tick is shown, not thrown.
-    Guarded(&w, &messages, [&w] { w.TimerTimer(); });
+    TUhrFormular& w = fired();
 
     ASSERT_EQ(messages.boxes.size(), 1u);
     EXPECT_EQ(messages.boxes[0].kind, "error");

@@ -35,19 +35,6 @@ protected:
         WindowTest::TearDown();
     }
 
-    // An armed alarm at 10:10:27 that the next tick fires.
-    TUhrFormular& fired()
-    {
-        WritePlannedAlarm(""); // no alarm of an earlier round to take over
-        at(10, 3, 27);
-        TUhrFormular& w = create();
-        w.EditMinDblClick();
-        w.Einschalten1->trigger();
-        at(10, 11, 0);
-        // As the timer does: an error in the tick is shown, not thrown.
-        Guarded(&w, &messages, [&w] { w.TimerTimer(); });
-        return w;
-    }
     void settle()
     {
         QTest::qWait(0);
