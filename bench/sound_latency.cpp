@@ -130,11 +130,11 @@ public:
     {
         SoundEnabled = withSound;
         SpeakerEnabled = withSpeaker;
-        now_ = EncodeDate(2026, 12, 16) + MakeTime(10, 3, 27, 500);
+        now_ = At(10, 3, 27, 500);
         QTest::mouseDClick(window_->EditMin, Qt::LeftButton);
         QTest::mouseClick(window_->SpeedButton1, Qt::LeftButton);
         quiet(400);
-        now_ = EncodeDate(2026, 12, 16) + MakeTime(10, 10, 28, 0);
+        now_ = At(10, 10, 28, 0);
         const auto tick = Clock::now();
         window_->TimerTimer();
         const std::optional<double> heard = heardAfter(tick, 1000);
@@ -150,7 +150,7 @@ public:
     // A double-click on the alarm hours at the latest hour is refused.
     std::optional<double> Refuse()
     {
-        now_ = EncodeDate(2026, 12, 16) + MakeTime(10, 3, 27, 500);
+        now_ = At(10, 3, 27, 500);
         const auto click = Clock::now();
         QTest::mouseDClick(window_->EditStd, Qt::LeftButton);
         const std::optional<double> heard = heardAfter(click, 1000);
@@ -162,7 +162,7 @@ public:
     // it allows (near it, a step up is ten minutes).
     void EnterLatestHour()
     {
-        now_ = EncodeDate(2026, 12, 16) + MakeTime(10, 3, 27, 500);
+        now_ = At(10, 3, 27, 500);
         QTest::mouseDClick(window_->EditMin, Qt::LeftButton);
         for (int i = 0; i < 40; ++i) {
             window_->EditStdDblClick();
@@ -173,8 +173,17 @@ public:
     void Clear() { QTest::mouseClick(window_->SpeedButton2, Qt::LeftButton); }
 
 private:
+    // A moment of the bench's day.
+    static TDateTime At(int h, int m, int s, int ms)
+    {
+        return EncodeDate(2026, 12, 16) + MakeTime(h, m, s, ms);
+    }
+
     // The event loop runs for a while, so sounds end and notices arrive.
-    static void quiet(int ms) { RunEventsUntil([] { return false; }, ms); }
+    static void quiet(int ms)
+    {
+        RunEventsUntil([] { return false; }, ms);
+    }
 
     std::optional<double> heardAfter(Clock::time_point moment, int waitMs)
     {

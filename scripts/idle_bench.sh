@@ -50,9 +50,8 @@ snapshot() {
 
 # arm WID: a double-click on the alarm's minutes enters the next full ten
 # minutes or so, one on the duration's hours steps it up an hour; then the
-# alarm button. Two different fields: a second "mousemove --sync" to where
-# the pointer already is waits for a motion that never comes. The pointer
-# leaves both windows at once, so no hover or tooltip is measured.
+# alarm button. The pointer leaves both windows at once, so no hover or
+# tooltip is measured.
 arm() {
     client_origin "$1"
     click_on EditMin 2

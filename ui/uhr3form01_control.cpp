@@ -17,10 +17,10 @@
 #include <StringHandling.h>
 
 #include <QAction>
-
 #include <QApplication>
 #include <QLabel>
 #include <QTimer>
+
 #include <exception>
 
 std::unique_ptr<QPixmap> ClearGlyph;
