@@ -11,6 +11,8 @@ TSoundRun::TSoundRun(MediaPlayer& player, FeedbackSounds* feedback, EndReport al
     : MediaPlayer1(player), feedback_(feedback), AlarmSoundEnded(std::move(alarmSoundEnded)),
       showError_(std::move(showError))
 {
+    connect(this, &TSoundRun::SpeakerThreadEnded, this, &TSoundRun::SpeakerEndNotice,
+            Qt::QueuedConnection);
     MediaPlayer1.OnNotify = [this](NotifyKind kind) {
         try {
             MediaPlayer1Notify(kind);
@@ -46,10 +48,7 @@ void TSoundRun::StartAlarmSounds(bool WithSound, bool WithSpeaker)
     if (WithSpeaker) {
         // The speaker starts before the wave.
         SpeakerThread.reset();
-        SpeakerThread = std::make_unique<TSpeakerThread>([this] {
-            QMetaObject::invokeMethod(
-                this, [this] { SpeakerEndNotice(); }, Qt::QueuedConnection);
-        });
+        SpeakerThread = std::make_unique<TSpeakerThread>([this] { emit SpeakerThreadEnded(); });
     }
     if (!WithSound || StopRequested) {
         return;

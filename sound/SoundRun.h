@@ -43,6 +43,14 @@ public:
 
     bool SpeakerRunning() const { return SpeakerThread != nullptr; }
 
+signals:
+    // Sent by the chord thread as its last act; delivered on this object's
+    // thread. A signal rather than a queued lambda: the call is then made on
+    // this thread from a connection made here, so nothing the chord thread
+    // wrote is read without a lock (which also keeps the thread sanitizer,
+    // blind to Qt's own event queue, exact).
+    void SpeakerThreadEnded();
+
 private:
     void SpeakerEndNotice();
     void EndWaveSide();

@@ -15,8 +15,10 @@ void PlayChord()
 }
 
 TSpeakerThread::TSpeakerThread(std::function<void()> endNotice)
-    : endNotice_(std::move(endNotice)), thread_([this] { Execute(); })
+    : endNotice_(std::move(endNotice))
 {
+    PrepareToneDevice();
+    thread_ = std::thread([this] { Execute(); });
 }
 
 TSpeakerThread::~TSpeakerThread()

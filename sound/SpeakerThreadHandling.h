@@ -14,6 +14,7 @@ class TSpeakerThread
 public:
     // endNotice runs on the worker thread as its last act and must hand the
     // notice over to the UI thread (a queued call).
+    // Made on the GUI thread, which also makes the tone device if need be.
     explicit TSpeakerThread(std::function<void()> endNotice);
     // Waits for the run to end; the notice has been handed over by then.
     ~TSpeakerThread();

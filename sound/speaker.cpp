@@ -61,6 +61,11 @@ void SetToneDevice(std::unique_ptr<ToneDevice> device)
     // Released outside the lock: a device's destructor may silence it first.
 }
 
+void PrepareToneDevice()
+{
+    Device();
+}
+
 void SetSleeper(Sleeper sleeper)
 {
     std::lock_guard lock(slotMutex);

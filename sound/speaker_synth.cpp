@@ -7,7 +7,6 @@
 #include <QMediaDevices>
 #include <QMetaObject>
 #include <QObject>
-#include <QPointer>
 #include <QThread>
 #include <QTimer>
 
@@ -58,8 +57,8 @@ struct Link
     bool awake = false;
     // No audio output: the device stays silent for good.
     bool mute = false;
-    // Touched on the GUI thread only.
-    QPointer<SynthOutput> output;
+    // Set and cleared on the GUI thread, read by the caller's thread.
+    SynthOutput* output = nullptr;
 };
 
 // Runs the call on the GUI thread: at once when already there, else queued
@@ -159,6 +158,7 @@ private:
 // Lives on the GUI thread, where Qt wants the sink created and fed.
 class SynthOutput : public QObject
 {
+    Q_OBJECT
 public:
     SynthOutput(std::shared_ptr<Link> link, QObject* parent)
         : QObject(parent), link_(std::move(link))
@@ -166,6 +166,21 @@ public:
         pump_.setTimerType(Qt::PreciseTimer);
         pump_.setInterval(PumpMs);
         connect(&pump_, &QTimer::timeout, this, &SynthOutput::Pump);
+        // Sent from the caller's thread. A signal rather than a queued
+        // lambda: the call then runs from a connection made here, so the GUI
+        // thread reads nothing the caller's thread wrote without the lock
+        // (which also keeps the thread sanitizer, blind to Qt's own event
+        // queue, exact).
+        connect(this, &SynthOutput::WakeRequested, this, &SynthOutput::Wake,
+                Qt::QueuedConnection);
+        std::lock_guard lock(link_->mutex);
+        link_->output = this;
+    }
+
+    ~SynthOutput() override
+    {
+        std::lock_guard lock(link_->mutex);
+        link_->output = nullptr;
     }
 
     void Wake()
@@ -198,6 +213,9 @@ public:
         pump_.start();
         Pump();
     }
+
+signals:
+    void WakeRequested();
 
 private:
     void Pump()
@@ -287,37 +305,66 @@ private:
 class SynthToneDevice : public ToneDevice
 {
 public:
-    SynthToneDevice() : link_(std::make_shared<Link>()) {}
+    SynthToneDevice() : link_(std::make_shared<Link>())
+    {
+        // Made with the device when that is made on the GUI thread, else as
+        // soon as the GUI thread gets to it; it then plays what came before.
+        const bool posted = OnGuiThread([link = link_] {
+            auto* output = new SynthOutput(link, QCoreApplication::instance());
+            bool wanted = false;
+            {
+                std::lock_guard lock(link->mutex);
+                wanted = link->awake;
+            }
+            if (wanted) {
+                output->Wake();
+            }
+        });
+        if (!posted) {
+            link_->mute = true;
+        }
+    }
 
     ~SynthToneDevice() override
     {
-        OnGuiThread([link = link_] { delete link->output; });
+        SynthOutput* output = nullptr;
+        {
+            std::lock_guard lock(link_->mutex);
+            output = link_->output;
+        }
+        if (!output) {
+            return;
+        }
+        if (QThread::currentThread() == output->thread()) {
+            delete output;
+        } else {
+            output->deleteLater();
+        }
     }
 
     void Start(std::uint16_t frequency, std::uint16_t) override
     {
-        {
-            std::lock_guard lock(link_->mutex);
-            if (link_->mute) {
-                return;
-            }
-            link_->pending.push_back({Clock::now(), frequency});
-            if (link_->awake) {
-                return;
-            }
-            link_->awake = true;
+        std::unique_lock lock(link_->mutex);
+        if (link_->mute) {
+            return;
         }
-        const bool posted = OnGuiThread([link = link_] {
-            if (!link->output) {
-                link->output = new SynthOutput(link, QCoreApplication::instance());
-            }
-            link->output->Wake();
-        });
-        if (!posted) {
-            std::lock_guard lock(link_->mutex);
-            link_->pending.clear();
-            link_->awake = false;
+        link_->pending.push_back({Clock::now(), frequency});
+        if (link_->awake) {
+            return;
         }
+        link_->awake = true;
+        SynthOutput* output = link_->output;
+        if (!output) {
+            // Not made yet: it wakes itself when it is.
+            return;
+        }
+        if (QThread::currentThread() == output->thread()) {
+            lock.unlock();
+            output->Wake();
+            return;
+        }
+        // Queued, and sent under the lock, so the output cannot go meanwhile.
+        emit output->WakeRequested();
     }
 
     void Stop() override
@@ -348,3 +395,5 @@ std::unique_ptr<ToneDevice> MakeSynthToneDevice()
     }
     return std::make_unique<SynthToneDevice>();
 }
+
+#include "speaker_synth.moc"

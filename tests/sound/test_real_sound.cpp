@@ -302,13 +302,23 @@ INSTANTIATE_TEST_SUITE_P(Counts, DrumRoll,
                                            RollCase{"AWaveSoundingToItsEnd", shortTone, 1, 0, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(RealSound, TheChordsNotesHaveTheirPitchesAndLengthsAndJoin)
+// The square-wave device set beforehand, or made when the chords start, as
+// in the program (where a PC speaker of the machine would be taken instead).
+class Chord : public RealSound, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(Chord, ItsNotesHaveTheirPitchesAndLengthsAndJoin)
 {
     for (std::size_t i = 0; i < 4; ++i) {
         ToneFrequency[i] = DefaultToneFrequency[i];
         ToneDuration[i] = DefaultToneDuration[i];
     }
-    SetToneDevice(MakeSynthToneDevice());
+    if (GetParam()) {
+        SetToneDevice(MakeSynthToneDevice());
+    } else if (!FindPcSpeakerDevice().empty()) {
+        GTEST_SKIP() << "this machine's PC speaker would sound the chord";
+    }
     ASSERT_NO_FATAL_FAILURE(record());
 
     std::atomic<bool> ended{false};
@@ -333,6 +343,10 @@ TEST_F(RealSound, TheChordsNotesHaveTheirPitchesAndLengthsAndJoin)
     }
     latency("chord", heard, threshold, started);
 }
+
+INSTANTIATE_TEST_SUITE_P(Device, Chord, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "SetBeforehand" : "MadeWhenTheChordsStart");
+});
 
 struct BadRollCase
 {
