@@ -14,8 +14,7 @@ void PlayChord()
     }
 }
 
-TSpeakerThread::TSpeakerThread(std::function<void()> endNotice)
-    : endNotice_(std::move(endNotice))
+TSpeakerThread::TSpeakerThread(std::function<void()> endNotice) : endNotice_(std::move(endNotice))
 {
     PrepareToneDevice();
     thread_ = std::thread([this] { Execute(); });

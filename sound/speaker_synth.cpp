@@ -171,8 +171,7 @@ public:
         // thread reads nothing the caller's thread wrote without the lock
         // (which also keeps the thread sanitizer, blind to Qt's own event
         // queue, exact).
-        connect(this, &SynthOutput::WakeRequested, this, &SynthOutput::Wake,
-                Qt::QueuedConnection);
+        connect(this, &SynthOutput::WakeRequested, this, &SynthOutput::Wake, Qt::QueuedConnection);
         std::lock_guard lock(link_->mutex);
         link_->output = this;
     }
