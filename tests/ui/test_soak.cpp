@@ -36,6 +36,26 @@ int ThreadCount()
                    .size());
 }
 
+// A joined thread has ended, but the kernel lists it under /proc/self/task
+// until it has torn it down, which on a busy machine can come a moment after
+// the join returned. So a count above the expected one is read again for a
+// while (nothing signals the tear-down); a thread that stays is a leak.
+// recounts tells how often that was needed.
+int SettledThreadCount(int expected, int& recounts)
+{
+    int count = ThreadCount();
+    if (count <= expected) {
+        return count;
+    }
+    ++recounts;
+    const QDeadlineTimer deadline(2000);
+    while (count > expected && !deadline.hasExpired()) {
+        QThread::msleep(1);
+        count = ThreadCount();
+    }
+    return count;
+}
+
 long ResidentKiB()
 {
     QFile statm(QStringLiteral("/proc/self/statm"));
@@ -177,19 +197,20 @@ TEST_F(Soak, AThousandAlarmsLeaveNoThreadAndFlatMemory)
     w.show();
     const int threadsAtStart = ThreadCount();
     const long notesBefore = SilentToneDevice::notes;
-    // The count after the first alarm is the yardstick: a sanitizer may add
-    // a helper thread of its own when the first chord thread starts.
+    // The count after the first alarm is the yardstick: the thread
+    // sanitizer adds a helper thread of its own when the first chord thread
+    // starts.
+    int recounts = 0;
     ASSERT_TRUE(cycle(w, Ending::PlaysOut, false));
-    const int threadsBefore = ThreadCount();
-    if (!UnderThreadSanitizer) {
-        EXPECT_EQ(threadsBefore, threadsAtStart);
-    }
+    const int threadsBefore =
+        SettledThreadCount(threadsAtStart + (UnderThreadSanitizer ? 1 : 0), recounts);
+    EXPECT_EQ(threadsBefore, threadsAtStart + (UnderThreadSanitizer ? 1 : 0));
     long residentAfterWarmUp = 0;
     int maxThreads = 0;
     for (int i = 1; i < Alarms; ++i) {
         const auto ending = static_cast<Ending>(i % 4);
         ASSERT_TRUE(cycle(w, ending, i % 5 == 0)) << "alarm " << i;
-        const int threads = ThreadCount();
+        const int threads = SettledThreadCount(threadsBefore, recounts);
         maxThreads = std::max(maxThreads, threads);
         ASSERT_EQ(threads, threadsBefore) << "alarm " << i;
         if (i + 1 == WarmUp) {
@@ -198,9 +219,10 @@ TEST_F(Soak, AThousandAlarmsLeaveNoThreadAndFlatMemory)
     }
     const long residentAtEnd = ResidentKiB();
     std::printf("[ figure   ] %d alarms: threads %d at the start, %d after the first alarm, "
-                "at most %d after a later one; "
+                "at most %d after a later one (%d counts read again while the kernel "
+                "tore down a joined thread); "
                 "%ld notes; resident %ld KiB after %d, %ld KiB after %d (%+ld KiB)\n",
-                Alarms, threadsAtStart, threadsBefore, maxThreads,
+                Alarms, threadsAtStart, threadsBefore, maxThreads, recounts,
                 SilentToneDevice::notes - notesBefore, residentAfterWarmUp, WarmUp, residentAtEnd,
                 Alarms, residentAtEnd - residentAfterWarmUp);
     EXPECT_TRUE(messages.boxes.empty());
