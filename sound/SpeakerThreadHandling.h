@@ -12,9 +12,9 @@ void PlayChord();
 class TSpeakerThread
 {
 public:
-    // endNotice runs on the worker thread as its last act and must hand the
-    // notice over to the UI thread (a queued call).
-    // Made on the GUI thread, which also makes the tone device if need be.
+    // Made on the UI thread, which also makes the tone device here if need
+    // be. endNotice runs on the worker thread as its last act and must hand
+    // the notice over to the UI thread (a queued call).
     explicit TSpeakerThread(std::function<void()> endNotice);
     // Waits for the run to end; the notice has been handed over by then.
     ~TSpeakerThread();
