@@ -72,8 +72,8 @@ int main(int argc, char* argv[])
 
     // The sound subsystem: the drum roll's player, the feedback sounds and
     // the sound run, which reports the end of each source to the window.
-    const std::unique_ptr<MediaPlayer> mediaPlayer1 = MakeQtWavePlayer();
-    const std::unique_ptr<FeedbackSounds> feedback = MakeQtFeedbackSounds();
+    const std::unique_ptr<MediaPlayer> mediaPlayer1 = MakeWavePlayer();
+    const std::unique_ptr<FeedbackSounds> feedback = MakeFeedbackSounds();
     TUhrFormular* mainWindow = nullptr;
     auto soundRun = std::make_unique<TSoundRun>(
         *mediaPlayer1, feedback.get(),

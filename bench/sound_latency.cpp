@@ -84,8 +84,8 @@ public:
         MaxHours = 11;
         SoundLoops = 1;
         SpeakerLoops = 1;
-        player_ = MakeQtWavePlayer();
-        feedback_ = MakeQtFeedbackSounds();
+        player_ = MakeWavePlayer();
+        feedback_ = MakeFeedbackSounds();
         run_ = std::make_unique<TSoundRun>(
             *player_, feedback_.get(),
             [this](bool otherEnabled, bool otherDone) {

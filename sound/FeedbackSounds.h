@@ -15,4 +15,4 @@ public:
     virtual void Play(Sound sound) = 0;
 };
 
-std::unique_ptr<FeedbackSounds> MakeQtFeedbackSounds();
+std::unique_ptr<FeedbackSounds> MakeFeedbackSounds();

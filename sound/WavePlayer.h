@@ -65,6 +65,7 @@ enum DeviceErrorCode
     ErrFileTooLarge = 277,
 };
 
-// The drum roll on Qt Multimedia: the PCM data of a RIFF WAVE file through
-// the default audio output.
-std::unique_ptr<MediaPlayer> MakeQtWavePlayer();
+// The drum roll: the PCM data of a RIFF WAVE file through the sound server's
+// default output. Nothing here waits on the server: a play it does not take,
+// or loses, ends with a Failure notice after a bounded time.
+std::unique_ptr<MediaPlayer> MakeWavePlayer();

@@ -53,9 +53,8 @@ std::unique_ptr<ToneDevice> MakePlatformToneDevice();
 
 // The device SpeakerOn/SpeakerOff use; made on first use unless set.
 void SetToneDevice(std::unique_ptr<ToneDevice> device);
-// Makes the device now unless there is one: called on the GUI thread before
-// a thread that plays notes starts, so that a device with a part on the GUI
-// thread makes that part there at once.
+// Makes the device now unless there is one: called before a thread that
+// plays notes starts, so that its first note does not wait for the search.
 void PrepareToneDevice();
 // How PlayTone waits; tests count instead of sleeping.
 using Sleeper = std::function<void(std::uint16_t ms)>;

@@ -1,18 +1,13 @@
 #include "speaker.h"
 
-#include <QAudioDevice>
+#include <AudioStream.h>
+
 #include <QAudioFormat>
-#include <QAudioSink>
-#include <QCoreApplication>
-#include <QMediaDevices>
-#include <QMetaObject>
-#include <QObject>
-#include <QThread>
-#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -26,18 +21,18 @@ constexpr int SampleRate = 44100;
 constexpr int Amplitude = 9830;
 // A 2 ms fade at either end of a tone; a square wave cut hard clicks.
 constexpr int RampFrames = SampleRate * 2 / 1000;
-// The sink's buffer covers a GUI thread late to refill it; it is also the
-// delay before a note is heard, because the mapping below must place a
-// note's end after audio already written. 60 ms rides out a GUI thread
-// kept from the CPU for a while on a busy machine (30 ms broke up under
-// load); the chord then sounds about 40 ms after Start, while the drum roll
-// of the same alarm starts within about 20 ms.
+// The audio buffered ahead of the ear. It is also the delay before a note is
+// heard, because the mapping below must place a note's end after audio
+// already written; the chord then sounds about 40 ms after Start, while the
+// drum roll of the same alarm starts within about 20 ms.
 constexpr int BufferMs = 60;
-constexpr int PumpMs = 5;
-// Margin for a sink that takes a burst beyond the buffer's level.
+// Margin for a server that takes a burst beyond the buffer's level.
 constexpr std::int64_t LeadFrames = SampleRate * 3 / 1000;
-// The sink is closed after this much silence, so an idle clock costs nothing.
+// The stream ends after this much silence, so an idle clock costs nothing.
 constexpr int IdleAfterFrames = SampleRate / 4;
+// Switches older than this when a stream first asks for samples were asked
+// for while the server did not answer: only where they left the tone counts.
+constexpr auto StaleAfter = std::chrono::milliseconds(2 * BufferMs);
 
 // A tone switched on (a frequency) or off (0), stamped when it was asked for.
 struct Switch
@@ -45,36 +40,6 @@ struct Switch
     Clock::time_point at;
     std::uint16_t frequency;
 };
-
-class SynthOutput;
-
-// What the caller's thread and the GUI thread share.
-struct Link
-{
-    std::mutex mutex;
-    std::vector<Switch> pending;
-    // The GUI thread has been asked to play, or is playing.
-    bool awake = false;
-    // No audio output: the device stays silent for good.
-    bool mute = false;
-    // Set and cleared on the GUI thread, read by the caller's thread.
-    SynthOutput* output = nullptr;
-};
-
-// Runs the call on the GUI thread: at once when already there, else queued
-// without waiting, so neither thread can block on the other.
-template <typename Call> bool OnGuiThread(Call call)
-{
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app) {
-        return false;
-    }
-    if (QThread::currentThread() == app->thread()) {
-        call();
-        return true;
-    }
-    return QMetaObject::invokeMethod(app, std::move(call), Qt::QueuedConnection);
-}
 
 // The samples of a square wave whose switches are placed at given frames.
 class SquareWave
@@ -155,79 +120,40 @@ private:
     int gain_ = 0;
 };
 
-// Lives on the GUI thread, where Qt wants the sink created and fed.
-class SynthOutput : public QObject
+// What the caller's thread and the sound server's thread share. The
+// samples are made on the server's thread as it asks for them; the caller
+// only leaves its switches here. Lock order: the server's lock (held around
+// Render) before this one; a stream is never started or stopped under it.
+class Link
 {
-    Q_OBJECT
 public:
-    SynthOutput(std::shared_ptr<Link> link, QObject* parent)
-        : QObject(parent), link_(std::move(link))
-    {
-        pump_.setTimerType(Qt::PreciseTimer);
-        pump_.setInterval(PumpMs);
-        connect(&pump_, &QTimer::timeout, this, &SynthOutput::Pump);
-        // Sent from the caller's thread. A signal rather than a queued
-        // lambda: the call then runs from a connection made here, so the GUI
-        // thread reads nothing the caller's thread wrote without the lock
-        // (which also keeps the thread sanitizer, blind to Qt's own event
-        // queue, exact).
-        connect(this, &SynthOutput::WakeRequested, this, &SynthOutput::Wake, Qt::QueuedConnection);
-        std::lock_guard lock(link_->mutex);
-        link_->output = this;
-    }
+    // Caller's side.
+    std::mutex mutex;
+    std::vector<Switch> pending;
+    bool awake = false;          // a stream is playing, or being started
+    std::uint64_t generation = 0; // the current stream's
+    std::unique_ptr<platform::AudioStream> stream;
 
-    ~SynthOutput() override
+    platform::AudioChunk Render(std::uint64_t gen, char* out, std::size_t room)
     {
-        std::lock_guard lock(link_->mutex);
-        link_->output = nullptr;
-    }
-
-    void Wake()
-    {
-        if (sink_) {
-            Pump();
-            return;
-        }
-        QAudioFormat format;
-        format.setSampleRate(SampleRate);
-        format.setChannelCount(1);
-        format.setSampleFormat(QAudioFormat::Int16);
-        const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-        if (QMediaDevices::audioOutputs().isEmpty() || device.isNull() ||
-            !device.isFormatSupported(format)) {
-            GiveUp(true);
-            return;
-        }
-        sink_ = new QAudioSink(device, format, this);
-        sink_->setBufferSize(format.bytesForDuration(BufferMs * 1000));
-        stream_ = sink_->start();
-        if (!stream_) {
-            sink_->deleteLater();
-            sink_ = nullptr;
-            GiveUp(false);
-            return;
-        }
-        wave_ = SquareWave();
-        anchored_ = false;
-        pump_.start();
-        Pump();
-    }
-
-signals:
-    void WakeRequested();
-
-private:
-    void Pump()
-    {
+        const int frames = static_cast<int>(room / sizeof(std::int16_t));
         std::vector<Switch> taken;
         Clock::time_point now;
         {
-            std::lock_guard lock(link_->mutex);
-            taken.swap(link_->pending);
+            std::lock_guard lock(mutex);
+            if (gen != generation) {
+                return {0, true};
+            }
+            taken.swap(pending);
             now = Clock::now();
         }
-        const int frames = static_cast<int>(sink_->bytesFree() / sizeof(std::int16_t));
+        if (gen != rendering_) {
+            rendering_ = gen;
+            wave_ = SquareWave();
+            anchored_ = false;
+        }
         if (!anchored_ && !taken.empty()) {
+            DropStale(taken, now);
             // The audio about to be written plays first; the caller's "now"
             // comes right after it. Mapping the first switch any earlier
             // would start its note sooner than the buffer lets its end follow.
@@ -238,20 +164,51 @@ private:
         for (const Switch& change : taken) {
             Place(change);
         }
-        if (frames > 0) {
-            samples_.resize(static_cast<std::size_t>(frames));
-            wave_.Render(samples_.data(), frames);
-            stream_->write(reinterpret_cast<const char*>(samples_.data()),
-                           frames * static_cast<qint64>(sizeof(std::int16_t)));
-        }
+        wave_.Render(reinterpret_cast<std::int16_t*>(out), frames);
+        const std::size_t bytes = std::size_t(frames) * sizeof(std::int16_t);
         if (wave_.SilentFrames() >= IdleAfterFrames) {
-            GoIdle();
+            std::lock_guard lock(mutex);
+            if (pending.empty() && gen == generation) {
+                awake = false;
+                return {bytes, true};
+            }
+        }
+        return {bytes, false};
+    }
+
+    void Ended(std::uint64_t gen, platform::AudioEnd end)
+    {
+        std::lock_guard lock(mutex);
+        if (gen == generation && end == platform::AudioEnd::Failed) {
+            // Lost or refused: the next tone tries afresh.
+            awake = false;
+            pending.clear();
+        }
+    }
+
+private:
+    // A stream the server took up late (it was frozen, say) plays the
+    // switches asked for meanwhile as where they left the tone, not as a
+    // burst of old notes or a delay of all that follows.
+    static void DropStale(std::vector<Switch>& taken, Clock::time_point now)
+    {
+        if (now - taken.front().at <= StaleAfter) {
+            return;
+        }
+        const auto fresh = std::find_if(taken.begin(), taken.end(), [&](const Switch& s) {
+            return now - s.at <= StaleAfter;
+        });
+        const std::uint16_t left = fresh == taken.begin() ? 0 : std::prev(fresh)->frequency;
+        taken.erase(taken.begin(), fresh);
+        if (left != 0 && (taken.empty() || taken.front().frequency == 0)) {
+            taken.insert(taken.begin(), Switch{now, left});
         }
     }
 
     // A switch goes where the caller's clock puts it, so notes keep their
     // lengths and joins stay joins. One that would land in audio already
-    // written (the sink took a burst) moves the mapping on by the difference.
+    // written (the server took a burst) moves the mapping on by the
+    // difference.
     void Place(const Switch& change)
     {
         const auto offset =
@@ -265,105 +222,70 @@ private:
         wave_.Queue(frame, change.frequency);
     }
 
-    void GoIdle()
-    {
-        {
-            std::lock_guard lock(link_->mutex);
-            if (!link_->pending.empty()) {
-                return;
-            }
-            link_->awake = false;
-        }
-        pump_.stop();
-        sink_->stop();
-        // Its destructor runs the event loop; not from inside this slot.
-        sink_->deleteLater();
-        sink_ = nullptr;
-        stream_ = nullptr;
-    }
-
-    void GiveUp(bool forGood)
-    {
-        std::lock_guard lock(link_->mutex);
-        link_->pending.clear();
-        link_->awake = false;
-        link_->mute = forGood;
-    }
-
-    std::shared_ptr<Link> link_;
-    QTimer pump_;
-    QAudioSink* sink_ = nullptr;
-    QIODevice* stream_ = nullptr;
+    // The server's thread only.
+    std::uint64_t rendering_ = 0;
     SquareWave wave_;
     bool anchored_ = false;
     Clock::time_point anchorTime_;
     std::int64_t anchorFrame_ = 0;
-    std::vector<std::int16_t> samples_;
 };
 
+// Tones into the sound server's default output: a stream is started with the
+// first tone and ends after a quarter of a second of silence. Start and Stop
+// never wait on the server; the chord thread keeps its time whatever the
+// server does.
 class SynthToneDevice : public ToneDevice
 {
 public:
     SynthToneDevice() : link_(std::make_shared<Link>())
     {
-        // Made with the device when that is made on the GUI thread, else as
-        // soon as the GUI thread gets to it; it then plays what came before.
-        const bool posted = OnGuiThread([link = link_] {
-            auto* output = new SynthOutput(link, QCoreApplication::instance());
-            bool wanted = false;
-            {
-                std::lock_guard lock(link->mutex);
-                wanted = link->awake;
-            }
-            if (wanted) {
-                output->Wake();
-            }
-        });
-        if (!posted) {
-            link_->mute = true;
-        }
+        format_.setSampleRate(SampleRate);
+        format_.setChannelCount(1);
+        format_.setSampleFormat(QAudioFormat::Int16);
     }
 
     ~SynthToneDevice() override
     {
-        SynthOutput* output = nullptr;
+        std::unique_ptr<platform::AudioStream> stream;
         {
             std::lock_guard lock(link_->mutex);
-            output = link_->output;
+            stream = std::move(link_->stream);
+            ++link_->generation;
         }
-        if (!output) {
-            return;
-        }
-        if (QThread::currentThread() == output->thread()) {
-            delete output;
-        } else {
-            output->deleteLater();
-        }
+        // Stopped outside the link's lock: see the lock order.
     }
 
     void Start(std::uint16_t frequency, std::uint16_t) override
     {
-        std::unique_lock lock(link_->mutex);
-        if (link_->mute) {
-            return;
+        std::unique_ptr<platform::AudioStream> previous;
+        std::uint64_t gen = 0;
+        {
+            std::lock_guard lock(link_->mutex);
+            link_->pending.push_back({Clock::now(), frequency});
+            if (link_->awake) {
+                return;
+            }
+            link_->awake = true;
+            gen = ++link_->generation;
+            previous = std::move(link_->stream);
         }
-        link_->pending.push_back({Clock::now(), frequency});
-        if (link_->awake) {
-            return;
+        previous.reset();
+        const std::shared_ptr<Link> link = link_;
+        std::unique_ptr<platform::AudioStream> stream = platform::PlayAudio(
+            format_,
+            [link, gen](char* out, std::size_t room) { return link->Render(gen, out, room); },
+            [link, gen](platform::AudioEnd end) { link->Ended(gen, end); }, BufferMs);
+        {
+            std::lock_guard lock(link_->mutex);
+            if (gen == link_->generation) {
+                if (!stream) {
+                    link_->awake = false;
+                    link_->pending.clear();
+                }
+                std::swap(link_->stream, stream);
+            }
         }
-        link_->awake = true;
-        SynthOutput* output = link_->output;
-        if (!output) {
-            // Not made yet: it wakes itself when it is.
-            return;
-        }
-        if (QThread::currentThread() == output->thread()) {
-            lock.unlock();
-            output->Wake();
-            return;
-        }
-        // Queued, and sent under the lock, so the output cannot go meanwhile.
-        emit output->WakeRequested();
+        // Whatever is left in stream is stopped here, outside the lock.
     }
 
     void Stop() override
@@ -375,24 +297,13 @@ public:
     }
 
 private:
+    QAudioFormat format_;
     std::shared_ptr<Link> link_;
-};
-
-class SilentToneDevice : public ToneDevice
-{
-public:
-    void Start(std::uint16_t, std::uint16_t) override {}
-    void Stop() override {}
 };
 
 } // namespace
 
 std::unique_ptr<ToneDevice> MakeSynthToneDevice()
 {
-    if (!QCoreApplication::instance()) {
-        return std::make_unique<SilentToneDevice>();
-    }
     return std::make_unique<SynthToneDevice>();
 }
-
-#include "speaker_synth.moc"

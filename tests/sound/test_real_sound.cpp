@@ -180,7 +180,7 @@ TEST_P(FeedbackSound, IsHeardWhole)
     const Reference sample(FileBytes(QString::fromLatin1(GetParam().resource)));
     ASSERT_GT(sample.audibleMs, 0) << "cannot read " << GetParam().resource;
     ASSERT_NO_FATAL_FAILURE(record());
-    const auto sounds = MakeQtFeedbackSounds();
+    const auto sounds = MakeFeedbackSounds();
 
     const auto played = Clock::now();
     sounds->Play(GetParam().sound);
@@ -209,7 +209,7 @@ TEST_F(RealSound, ASecondErrorSoundCutsOffTheFirstAndPlaysFromItsBeginning)
     Samples pattern = Resampled(sample.samples, sample.rate, SinkRecorder::Rate);
     pattern.erase(pattern.begin(), pattern.begin() + SinkRecorder::Rate * SkipMs / 1000);
     ASSERT_NO_FATAL_FAILURE(record());
-    const auto sounds = MakeQtFeedbackSounds();
+    const auto sounds = MakeFeedbackSounds();
 
     const double first = recorder.MsAt(Clock::now());
     sounds->Play(FeedbackSounds::Sound::Error);
@@ -223,7 +223,9 @@ TEST_F(RealSound, ASecondErrorSoundCutsOffTheFirstAndPlaysFromItsBeginning)
 
     const std::vector<Span> bursts = Segments(heard, sample.threshold, 20);
     ASSERT_FALSE(bursts.empty());
-    EXPECT_GE(bursts.front().startMs, first);
+    // Nothing before the first call; the recorder places a moment to within
+    // a few ms, and the first sample now follows the call that closely.
+    EXPECT_GE(bursts.front().startMs, first - 10);
     EXPECT_LT(bursts.back().endMs - bursts.front().startMs, 2 * sample.audibleMs);
     // After the second call the sound is the sample alone: it matches to
     // 0.999. The second starts within about 100 ms of the first; had the first
@@ -270,7 +272,7 @@ TEST_P(DrumRoll, PlaysWholeAsOftenAsCountedAndEndsTheRunOnce)
     ASSERT_TRUE(own.open(QIODevice::WriteOnly) && own.write(wave) == wave.size());
     own.close();
     SoundLoops = c.loops;
-    const auto player = MakeQtWavePlayer();
+    const auto player = MakeWavePlayer();
     RunReports reports;
     const auto run = MakeRun(*player, reports);
     ASSERT_NO_FATAL_FAILURE(record());
@@ -366,7 +368,7 @@ class UnplayableDrumRoll : public RealSound, public ::testing::WithParamInterfac
 TEST_P(UnplayableDrumRoll, RaisesTheDeviceErrorAndTheRunStillEnds)
 {
     ASSERT_NO_FATAL_FAILURE(GetParam().put(config.filePath(QStringLiteral("tirilo.wav"))));
-    const auto player = MakeQtWavePlayer();
+    const auto player = MakeWavePlayer();
     RunReports reports;
     const auto run = MakeRun(*player, reports);
 
@@ -406,7 +408,7 @@ INSTANTIATE_TEST_SUITE_P(
 // file that is not there is the player's case alone.
 TEST_F(RealSound, AMissingDrumRollRaisesTheDeviceError)
 {
-    const auto player = MakeQtWavePlayer();
+    const auto player = MakeWavePlayer();
     player->SetFileName(config.filePath(QStringLiteral("tirilo.wav")).toStdString());
     try {
         player->Open();

@@ -51,8 +51,8 @@ protected:
     void showError(const std::exception& e) { errors.push_back(e.what()); }
 
     QTemporaryDir config;
-    const std::unique_ptr<MediaPlayer> player = MakeQtWavePlayer();
-    const std::unique_ptr<FeedbackSounds> feedback = MakeQtFeedbackSounds();
+    const std::unique_ptr<MediaPlayer> player = MakeWavePlayer();
+    const std::unique_ptr<FeedbackSounds> feedback = MakeFeedbackSounds();
     int ends = 0;
     std::vector<std::string> errors;
 };

@@ -69,7 +69,7 @@ protected:
         WindowTest::SetUp();
         SetToneDevice(std::make_unique<RecordingToneDevice>(tones));
         SetSleeper(GatedSleeper(tones)); // not gated: the chords run freely
-        player = MakeQtWavePlayer();
+        player = MakeWavePlayer();
         useSoundRun(*player);
         SoundLoops = 2;
         SpeakerLoops = 2;
