@@ -270,8 +270,8 @@ void Connect(StreamCore* core)
     attr.prebuf = std::uint32_t(-1);
     attr.minreq = std::uint32_t(-1);
     attr.fragsize = std::uint32_t(-1);
-    if (pa_stream_connect_playback(core->stream, nullptr, &attr, PA_STREAM_ADJUST_LATENCY,
-                                   nullptr, nullptr) < 0) {
+    if (pa_stream_connect_playback(core->stream, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr,
+                                   nullptr) < 0) {
         End(core, AudioEnd::Failed);
     }
 }
@@ -340,7 +340,8 @@ pa_context_state_t Server::Ensure()
         // within one of its callbacks.
         pa_context_set_state_callback(context, nullptr, nullptr);
         pa_mainloop_api_once(
-            api, [](pa_mainloop_api*, void* old) { pa_context_unref(static_cast<pa_context*>(old)); },
+            api,
+            [](pa_mainloop_api*, void* old) { pa_context_unref(static_cast<pa_context*>(old)); },
             context);
         context = nullptr;
     }
@@ -454,7 +455,8 @@ std::unique_ptr<AudioStream> PlayAudio(const QAudioFormat& format, AudioSource s
                 return;
             }
             StreamCore* core = found->second;
-            if (core->context == nullptr || !PA_CONTEXT_IS_GOOD(pa_context_get_state(core->context))) {
+            if (core->context == nullptr ||
+                !PA_CONTEXT_IS_GOOD(pa_context_get_state(core->context))) {
                 End(core, AudioEnd::Failed);
             } else if (pa_context_get_state(core->context) == PA_CONTEXT_READY) {
                 Connect(core);
@@ -485,7 +487,8 @@ int CountAudioOutputs()
         server.Ensure();
     }
     std::unique_lock lock(server.answerMutex);
-    if (!server.answered.wait_for(lock, OutputsQuestionLimit, [&] { return server.outputs >= 0; })) {
+    if (!server.answered.wait_for(lock, OutputsQuestionLimit,
+                                  [&] { return server.outputs >= 0; })) {
         // The server took the connection but does not answer (frozen, say):
         // it is there, and plays once it is itself again.
         return 1;

@@ -35,8 +35,8 @@ public:
         if (wave.data.isEmpty()) {
             return;
         }
-        stream_ = platform::PlayAudio(wave.format, platform::SamplesOf(wave.data), nullptr,
-                                      LatencyMs);
+        stream_ =
+            platform::PlayAudio(wave.format, platform::SamplesOf(wave.data), nullptr, LatencyMs);
     }
 
 private:

@@ -1,6 +1,6 @@
+#include "WavePlayer.h"
 #include "Mailbox.h"
 #include "WaveFile.h"
-#include "WavePlayer.h"
 
 #include <AudioStream.h>
 

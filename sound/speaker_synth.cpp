@@ -130,7 +130,7 @@ public:
     // Caller's side.
     std::mutex mutex;
     std::vector<Switch> pending;
-    bool awake = false;          // a stream is playing, or being started
+    bool awake = false;           // a stream is playing, or being started
     std::uint64_t generation = 0; // the current stream's
     std::unique_ptr<platform::AudioStream> stream;
 
@@ -195,9 +195,8 @@ private:
         if (now - taken.front().at <= StaleAfter) {
             return;
         }
-        const auto fresh = std::find_if(taken.begin(), taken.end(), [&](const Switch& s) {
-            return now - s.at <= StaleAfter;
-        });
+        const auto fresh = std::find_if(taken.begin(), taken.end(),
+                                        [&](const Switch& s) { return now - s.at <= StaleAfter; });
         const std::uint16_t left = fresh == taken.begin() ? 0 : std::prev(fresh)->frequency;
         taken.erase(taken.begin(), fresh);
         if (left != 0 && (taken.empty() || taken.front().frequency == 0)) {

@@ -1,8 +1,9 @@
 // The sound server dies in the middle of an alarm (killed, crashed, the user
-// logged out of it): neither the drum roll nor the chords may hang the run or
-// the program, and neither may a machine without any sound server. The
-// first case runs alone under with-audio.sh, whose server it kills (its
-// process id comes in TIRILO_AUDIO_SERVER_PID); the second without one.
+// logged out of it) or stops answering (frozen, a stalled output): neither
+// the drum roll nor the chords may hang the run or the program, and neither
+// may a machine without any sound server. The cases with a server run alone
+// under with-audio.sh, whose server they freeze or kill (its process id
+// comes in TIRILO_AUDIO_SERVER_PID) and start again; the last one without.
 
 #include "SinkRecorder.h"
 
@@ -14,7 +15,9 @@
 #include <speaker.h>
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -57,9 +60,127 @@ protected:
     std::vector<std::string> errors;
 };
 
+// The server of with-audio.sh, or none.
+pid_t TheServer()
+{
+    return pid_t(qEnvironmentVariableIntValue("TIRILO_AUDIO_SERVER_PID"));
+}
+
+// Starts a server in place of a killed one, as a user would.
+bool StartServerAgain()
+{
+    QProcess start;
+    start.start(qEnvironmentVariable("TIRILO_AUDIO_START_SERVER"), {});
+    if (!start.waitForFinished(15000) || start.exitCode() != 0) {
+        return false;
+    }
+    qputenv("TIRILO_AUDIO_SERVER_PID", start.readAllStandardOutput().trimmed());
+    return TheServer() > 0;
+}
+
+// Counts the turns of the event loop's timers: a thread held by the sound
+// server would count none.
+class Ticker
+{
+public:
+    Ticker()
+    {
+        timer_.setInterval(50);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { ++ticks; });
+        timer_.start();
+    }
+    int ticks = 0;
+
+private:
+    QTimer timer_;
+};
+
+class FrozenServer : public ServerLoss
+{
+protected:
+    void SetUp() override
+    {
+        ServerLoss::SetUp();
+        if (TheServer() <= 0) {
+            GTEST_SKIP() << "runs under scripts/with-audio.sh";
+        }
+        SoundLoops = 1;
+        SpeakerLoops = 3;
+    }
+    void TearDown() override
+    {
+        if (TheServer() > 0) {
+            kill(TheServer(), SIGCONT);
+        }
+        ServerLoss::TearDown();
+    }
+
+    // An alarm asked for while the server does not answer: every call
+    // returns at once and the event loop runs on.
+    void StartFrozen(TSoundRun& run)
+    {
+        ASSERT_EQ(kill(TheServer(), SIGSTOP), 0);
+        Ticker ticker;
+        feedback->Play(FeedbackSounds::Sound::Click);
+        run.StartAlarmSounds(true, true);
+        feedback->Play(FeedbackSounds::Sound::Error);
+        RunEventsUntil([] { return false; }, 1000);
+        EXPECT_GE(ticker.ticks, 10) << "the event loop was held";
+    }
+};
+
+TEST_F(FrozenServer, HoldsNothingUpAndTheRunSoundsWhenItAnswersAgain)
+{
+    SinkRecorder recorder;
+    ASSERT_EQ(recorder.Start(), QString());
+    TSoundRun run(
+        *player, feedback.get(), [this](bool, bool) { ++ends; },
+        [this](const std::exception& e) { showError(e); });
+    ASSERT_NO_FATAL_FAILURE(StartFrozen(run));
+    ASSERT_EQ(kill(TheServer(), SIGCONT), 0);
+    EXPECT_TRUE(RunEventsUntil([&] { return ends == 2; }, 20000)) << ends << " of 2 ends";
+    EXPECT_GT(Peak(recorder.Stop(300)), 3000) << "nothing heard once the server answered again";
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(FrozenServer, KilledAndStartedAgainTheRunEndsAndTheNextSoundIsHeard)
+{
+    {
+        TSoundRun run(
+            *player, feedback.get(), [this](bool, bool) { ++ends; },
+            [this](const std::exception& e) { showError(e); });
+        ASSERT_NO_FATAL_FAILURE(StartFrozen(run));
+        ASSERT_EQ(kill(TheServer(), SIGKILL), 0);
+        waitpid(TheServer(), nullptr, 0);
+        EXPECT_TRUE(RunEventsUntil([&] { return ends == 2; }, 20000)) << ends << " of 2 ends";
+    }
+    ASSERT_TRUE(StartServerAgain());
+    // The next sound test, with the same player and the same program.
+    SinkRecorder recorder;
+    ASSERT_EQ(recorder.Start(), QString());
+    ends = 0;
+    SpeakerEnabled = false;
+    TSoundRun run(
+        *player, feedback.get(), [this](bool, bool) { ++ends; },
+        [this](const std::exception& e) { showError(e); });
+    run.StartAlarmSounds(true, false);
+    EXPECT_TRUE(RunEventsUntil([&] { return ends == 1; }, 20000));
+    EXPECT_GT(Peak(recorder.Stop(300)), 3000) << "nothing heard from the new server";
+}
+
+// A server that never answers again: the run still ends, in bounded time.
+TEST_F(FrozenServer, ThatStaysFrozenTheRunEndsAsWithALostServer)
+{
+    TSoundRun run(
+        *player, feedback.get(), [this](bool, bool) { ++ends; },
+        [this](const std::exception& e) { showError(e); });
+    ASSERT_NO_FATAL_FAILURE(StartFrozen(run));
+    EXPECT_TRUE(RunEventsUntil([&] { return ends == 2; }, 20000)) << ends << " of 2 ends";
+}
+
 TEST_F(ServerLoss, AnAlarmWhoseSoundServerDiesStillEnds)
 {
-    const pid_t server = pid_t(qEnvironmentVariableIntValue("TIRILO_AUDIO_SERVER_PID"));
+    const pid_t server = TheServer();
     if (server <= 0) {
         GTEST_SKIP() << "runs under scripts/with-audio.sh";
     }
