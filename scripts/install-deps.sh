@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   # build
   cmake g++ ninja-build pkg-config dpkg-dev file
-  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-translations-l10n
+  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-translations-l10n libpulse-dev
   libsimpleini-dev libx11-dev libxfixes-dev libxcb1-dev
   # audio back-end of Qt Multimedia
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-pulseaudio
