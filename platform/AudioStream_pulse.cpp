@@ -77,6 +77,12 @@ public:
 
     pa_threaded_mainloop* loop = nullptr;
     pa_mainloop_api* api = nullptr;
+    // Taken with the loop's lock by callers, and by every callback of ours
+    // (which libpulse runs with that lock held). It adds nothing to the
+    // loop's lock but makes the hand-over visible to the thread sanitizer,
+    // which does not see inside libpulse. Recursive: libpulse calls some
+    // callbacks from within the calls that cause them.
+    std::recursive_mutex gate;
 
     // All below under the loop's lock.
     pa_context* context = nullptr;
@@ -114,14 +120,26 @@ private:
 class Lock
 {
 public:
-    explicit Lock(Server& server) : loop_(server.loop) { pa_threaded_mainloop_lock(loop_); }
-    ~Lock() { pa_threaded_mainloop_unlock(loop_); }
+    explicit Lock(Server& server) : loop_(server.loop), gate_(server.gate)
+    {
+        pa_threaded_mainloop_lock(loop_);
+        gate_.lock();
+    }
+    ~Lock()
+    {
+        gate_.unlock();
+        pa_threaded_mainloop_unlock(loop_);
+    }
     Lock(const Lock&) = delete;
     Lock& operator=(const Lock&) = delete;
 
 private:
     pa_threaded_mainloop* loop_;
+    std::recursive_mutex& gate_;
 };
+
+// At the top of every callback.
+using Gate = std::lock_guard<std::recursive_mutex>;
 
 // One stream's state, owned by the server's table and used only under the
 // loop's lock (callbacks run with it held).
@@ -169,6 +187,7 @@ void Release(StreamCore* core, bool fromCallback)
     pa_stream_set_state_callback(stream, nullptr, nullptr);
     pa_stream_set_write_callback(stream, nullptr, nullptr);
     auto drop = [](pa_mainloop_api*, void* data) {
+        Gate gate(Server::Get().gate);
         auto* s = static_cast<pa_stream*>(data);
         if (pa_stream_get_state(s) == PA_STREAM_READY ||
             pa_stream_get_state(s) == PA_STREAM_CREATING) {
@@ -194,11 +213,13 @@ void End(StreamCore* core, AudioEnd how)
 
 void OnWatchdog(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* data)
 {
+    Gate gate(Server::Get().gate);
     End(static_cast<StreamCore*>(data), AudioEnd::Failed);
 }
 
 void OnDrained(pa_stream*, int success, void* data)
 {
+    Gate gate(Server::Get().gate);
     // The id, not the pointer: the stream may have been stopped meanwhile.
     Server& server = Server::Get();
     const auto found = server.streams.find(reinterpret_cast<std::uintptr_t>(data));
@@ -209,6 +230,7 @@ void OnDrained(pa_stream*, int success, void* data)
 
 void OnWrite(pa_stream* stream, std::size_t room, void* data)
 {
+    Gate gate(Server::Get().gate);
     auto* core = static_cast<StreamCore*>(data);
     if (core->draining) {
         return;
@@ -247,6 +269,7 @@ void OnWrite(pa_stream* stream, std::size_t room, void* data)
 
 void OnStreamState(pa_stream* stream, void* data)
 {
+    Gate gate(Server::Get().gate);
     const pa_stream_state_t state = pa_stream_get_state(stream);
     if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) {
         End(static_cast<StreamCore*>(data), AudioEnd::Failed);
@@ -278,6 +301,7 @@ void Connect(StreamCore* core)
 
 void OnSinkInfo(pa_context*, const pa_sink_info*, int eol, void* data)
 {
+    Gate gate(Server::Get().gate);
     auto* count = static_cast<int*>(data);
     if (eol == 0) {
         ++*count;
@@ -294,6 +318,7 @@ void OnSinkInfo(pa_context*, const pa_sink_info*, int eol, void* data)
 
 void OnContextState(pa_context* context, void*)
 {
+    Gate gate(Server::Get().gate);
     Server& server = Server::Get();
     switch (pa_context_get_state(context)) {
     case PA_CONTEXT_READY: {
@@ -341,7 +366,10 @@ pa_context_state_t Server::Ensure()
         pa_context_set_state_callback(context, nullptr, nullptr);
         pa_mainloop_api_once(
             api,
-            [](pa_mainloop_api*, void* old) { pa_context_unref(static_cast<pa_context*>(old)); },
+            [](pa_mainloop_api*, void* old) {
+                Gate gate(Server::Get().gate);
+                pa_context_unref(static_cast<pa_context*>(old));
+            },
             context);
         context = nullptr;
     }
@@ -450,6 +478,7 @@ std::unique_ptr<AudioStream> PlayAudio(const QAudioFormat& format, AudioSource s
         server.api,
         [](pa_mainloop_api*, void* data) {
             Server& s = Server::Get();
+            Gate gate(s.gate);
             const auto found = s.streams.find(reinterpret_cast<std::uintptr_t>(data));
             if (found == s.streams.end() || found->second->stream != nullptr) {
                 return;

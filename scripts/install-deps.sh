@@ -9,8 +9,6 @@ packages=(
   cmake g++ ninja-build pkg-config dpkg-dev file
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-translations-l10n libpulse-dev
   libsimpleini-dev libx11-dev libxfixes-dev libxcb1-dev
-  # audio back-end of Qt Multimedia
-  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-pulseaudio
   # fonts nearest to the designed faces
   fonts-liberation fonts-dejavu-core fonts-comic-neue
   # opening the help page and the maker's web page

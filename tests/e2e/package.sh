@@ -16,7 +16,7 @@ for file in usr/bin/tirilo usr/share/tirilo/tirilo.wav usr/share/tirilo/tirilo.h
     grep -q "\./$file\$" <<<"$contents" || fail "package lacks $file"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for dep in libqt6widgets6 libqt6multimedia6 fonts-liberation; do
+for dep in libqt6widgets6 libpulse0 fonts-liberation; do
     grep -q "$dep" <<<"$depends" || fail "package does not depend on $dep"
 done
 desktop-file-validate "$here/../../resources/de.tirilo.Tirilo.desktop" 2>/dev/null ||
