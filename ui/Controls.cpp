@@ -1,5 +1,7 @@
 #include "Controls.h"
 
+#include <algorithm>
+
 #include <QBitmap>
 #include <QEvent>
 #include <QHash>
@@ -8,6 +10,8 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QResizeEvent>
+
+#include <algorithm>
 
 namespace {
 constexpr const char* HintProperty = "tiriloHint";
@@ -170,7 +174,11 @@ void TTimeEdit::mouseDoubleClickEvent(QMouseEvent* event)
 
 void TTimeEdit::keyPressEvent(QKeyEvent* event)
 {
-    if (!event->text().isEmpty()) {
+    // Only a printable character is typing. The X server gives keys that
+    // edit without typing one a control character as their text (Delete
+    // "\x7f", BackSpace "\b"): those go on to the field.
+    const QString text = event->text();
+    if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); })) {
         emit KeyPress(event);
         if (event->isAccepted()) {
             return;

@@ -2,10 +2,12 @@
 // fields that take no typing, help, about box and close.
 
 #include "Fakes.h"
+#include "WindowProbe.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -87,25 +89,68 @@ TEST_F(WindowTest, RealKeysReachTheMenuEvenFromTheEditableField)
     EXPECT_FALSE(w.EditInMin->hasSelectedText());
 }
 
-TEST_F(WindowTest, FieldsTakeNoTypingButTheEditableOneTakesDelete)
+// A key as the X server sends it: Delete and BackSpace carry a control
+// character as their text.
+void SendKey(QWidget* to, Qt::Key key, const QString& text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(to, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(to, &release);
+}
+
+struct EditingKey
+{
+    const char* name;
+    Qt::Key key;
+    const char* text;
+};
+
+class EditingKeys : public WindowTest, public ::testing::WithParamInterface<EditingKey>
+{
+};
+
+TEST_P(EditingKeys, ChangeOnlyTheEditableFieldAndItsNextGestureIsAFirstEntry)
 {
     TUhrFormular& w = create();
     w.show();
+    const QString text = QString::fromLatin1(GetParam().text);
     for (TTimeEdit* edit : {w.EditStd, w.EditMin, w.EditInStd, w.EditInMin}) {
         edit->setText(QStringLiteral("10"));
         edit->setFocus();
         edit->setCursorPosition(2);
         QTest::keyClicks(edit, QStringLiteral("12x"));
-        QTest::keyClick(edit, Qt::Key_Backspace);
-        EXPECT_EQ(edit->text(), QStringLiteral("10")) << edit->objectName().toStdString();
+        EXPECT_EQ(edit->text(), QStringLiteral("10"))
+            << "typed into " << edit->objectName().toStdString();
+        edit->selectAll();
+        SendKey(edit, GetParam().key, text);
+        const QString expected = edit == w.EditInMin ? QString() : QStringLiteral("10");
+        EXPECT_EQ(edit->text(), expected) << edit->objectName().toStdString();
     }
-    w.EditInMin->setCursorPosition(0);
-    QTest::keyClick(w.EditInMin, Qt::Key_Delete);
-    EXPECT_EQ(w.EditInMin->text(), QStringLiteral("0"));
-    w.EditStd->setCursorPosition(0);
-    QTest::keyClick(w.EditStd, Qt::Key_Delete);
-    EXPECT_EQ(w.EditStd->text(), QStringLiteral("10"));
 }
+
+// Emptied by the key, the duration minutes take the next gesture as a first
+// entry.
+TEST_P(EditingKeys, MakeTheNextDurationGestureAFirstEntry)
+{
+    at(10, 3, 27);
+    TUhrFormular& w = create();
+    w.show();
+    w.EditMinDblClick();
+    w.EditMinDblClick();
+    EXPECT_EQ(Fields(w), "10 20 00 17");
+    w.EditInMin->setFocus();
+    w.EditInMin->selectAll();
+    SendKey(w.EditInMin, GetParam().key, QString::fromLatin1(GetParam().text));
+    w.SpinButton1UpClick();
+    EXPECT_EQ(Fields(w), "10 13 00 10");
+}
+
+INSTANTIATE_TEST_SUITE_P(AsTheXServerSendsThem, EditingKeys,
+                         ::testing::Values(EditingKey{"Delete", Qt::Key_Delete, "\x7f"},
+                                           EditingKey{"BackSpace", Qt::Key_Backspace, "\b"},
+                                           EditingKey{"DeleteWithoutText", Qt::Key_Delete, ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowTest, SpinArrowActsOnceOnReleaseAndRepeatsWhileHeld)
 {
