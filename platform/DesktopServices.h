@@ -8,7 +8,8 @@ namespace platform {
 // installed copy and for the build tree alike. Empty when it is not there.
 QString FindDataFile(const QString& name);
 
-// Opens a local file with the desktop's default handler; true on success.
+// Opens a local file with the desktop's default handler; true only when there
+// is one and it was started.
 bool OpenLocalFile(const QString& path);
 
 // Whether an address is a plain web address we are willing to open.

@@ -4,9 +4,54 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QMimeDatabase>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace platform {
+
+namespace {
+
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+// xdg-open, which QDesktopServices calls, starts fine and then fails quietly
+// when the desktop has no program for the file: whether there is one is
+// asked first. A web page also opens in $BROWSER or Debian's x-www-browser,
+// which xdg-open falls back to.
+bool HasHandler(const QString& mimeType)
+{
+    if (!qEnvironmentVariableIsEmpty("BROWSER") ||
+        !QStandardPaths::findExecutable(QStringLiteral("x-www-browser")).isEmpty()) {
+        return true;
+    }
+    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (xdgMime.isEmpty()) {
+        return false;
+    }
+    QProcess query;
+    query.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), mimeType});
+    if (!query.waitForFinished(3000)) {
+        query.kill();
+        query.waitForFinished(1000);
+        return false;
+    }
+    return query.exitStatus() == QProcess::NormalExit && query.exitCode() == 0 &&
+           !query.readAllStandardOutput().trimmed().isEmpty();
+}
+
+bool Open(const QString& target, const QString& mimeType)
+{
+    const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    return !xdgOpen.isEmpty() && HasHandler(mimeType) && QProcess::startDetached(xdgOpen, {target});
+}
+#else
+bool Open(const QString& target, const QString&)
+{
+    return QDesktopServices::openUrl(QUrl(target));
+}
+#endif
+
+} // namespace
 
 QString FindDataFile(const QString& name)
 {
@@ -28,7 +73,7 @@ bool OpenLocalFile(const QString& path)
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
         return false;
     }
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return Open(QUrl::fromLocalFile(path).toString(), QMimeDatabase().mimeTypeForFile(path).name());
 }
 
 bool IsOpenableWebAddress(const QString& address)
@@ -44,7 +89,9 @@ bool OpenWebAddress(const QString& address)
     if (!IsOpenableWebAddress(address)) {
         return false;
     }
-    return QDesktopServices::openUrl(QUrl(address, QUrl::StrictMode));
+    const QUrl url(address, QUrl::StrictMode);
+    return Open(url.toString(QUrl::FullyEncoded),
+                QStringLiteral("x-scheme-handler/") + url.scheme().toLower());
 }
 
 } // namespace platform
