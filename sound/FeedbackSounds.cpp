@@ -8,7 +8,7 @@
 namespace {
 
 // Short sounds want to be heard at once.
-constexpr int LatencyMs = 30;
+constexpr int LatencyMs = 150;
 
 PcmWave load(const char* resource)
 {

@@ -33,7 +33,7 @@ std::string DeviceErrorText(int code)
 namespace {
 
 // The audio buffered ahead of the ear while the drum roll plays.
-constexpr int LatencyMs = 50;
+constexpr int LatencyMs = 250;
 
 [[noreturn]] void raise(int code)
 {
