@@ -51,28 +51,29 @@ FileText readSettingsFile(const std::string& path)
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > MaxIniFileSize) {
         result.refused = true;
     } else {
-        // Read one byte past the limit, so a file that grew since fstat is
-        // seen to be too large rather than cut off.
-        result.text.resize(static_cast<std::size_t>(MaxIniFileSize) + 1);
-        std::size_t got = 0;
-        while (got < result.text.size()) {
-            const ssize_t n = ::read(fd, result.text.data() + got, result.text.size() - got);
+        // Read on past the size seen, up to one byte past the limit, so a
+        // file that grew since fstat is seen to be too large rather than cut
+        // off.
+        result.text.reserve(static_cast<std::size_t>(st.st_size));
+        char chunk[16384];
+        for (;;) {
+            const ssize_t n = ::read(fd, chunk, sizeof chunk);
             if (n < 0 && errno == EINTR) {
                 continue;
             }
-            if (n < 0) {
+            if (n <= 0) {
+                result.refused = n < 0;
+                break;
+            }
+            result.text.append(chunk, static_cast<std::size_t>(n));
+            if (result.text.size() > static_cast<std::size_t>(MaxIniFileSize)) {
                 result.refused = true;
                 break;
             }
-            if (n == 0) {
-                break;
-            }
-            got += static_cast<std::size_t>(n);
         }
-        if (got > static_cast<std::size_t>(MaxIniFileSize)) {
-            result.refused = true;
+        if (result.refused) {
+            result.text.clear();
         }
-        result.text.resize(result.refused ? 0 : got);
     }
     ::close(fd);
     return result;
