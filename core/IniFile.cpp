@@ -175,7 +175,6 @@ struct IniFile::Impl
 {
     std::string path;
     std::string displayName;
-    bool refused = false;
     CSimpleIniA ini{false, false, false};
 };
 
@@ -184,8 +183,8 @@ IniFile::IniFile(std::string path, std::string displayName) : d(std::make_unique
     d->path = std::move(path);
     d->displayName = std::move(displayName);
     d->ini.SetSpaces(false);
+    // A refused file reads as an empty one; its writes fail.
     const FileText file = readSettingsFile(d->path);
-    d->refused = file.refused;
     if (!file.text.empty()) {
         const std::string text = escapeOddBytes(file.text);
         d->ini.LoadData(text.data(), text.size());
