@@ -16,6 +16,7 @@
 #include <uhr3form01.h>
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QTranslator>
 
@@ -33,6 +34,18 @@ void loadGermanTranslations(QApplication& app, QTranslator& translator)
     }
 }
 
+// Without any lock a second copy could run beside this one unseen.
+QString noLockMessage(const std::vector<std::string>& folders)
+{
+    QStringList places;
+    for (const std::string& folder : folders) {
+        places << QString::fromStdString(folder);
+    }
+    return QStringLiteral("Tirilo ... kann nicht feststellen, ob es bereits läuft: "
+                          "Die Sperrdatei tirilo.lock lässt sich weder in %1 anlegen.")
+        .arg(places.join(QStringLiteral(" noch in ")));
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -41,7 +54,8 @@ int main(int argc, char* argv[])
     // stay on top, come to the front by itself and hold the pointer. Where
     // no X server is offered, Qt's own choice stands.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
-        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !qEnvironmentVariableIsEmpty("DISPLAY")) {
+        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        !qEnvironmentVariableIsEmpty("DISPLAY")) {
         qputenv("QT_QPA_PLATFORM", "xcb");
     }
     QApplication app(argc, argv);
@@ -53,6 +67,24 @@ int main(int argc, char* argv[])
     loadGermanTranslations(app, translator);
     Services services = RealServices();
 
+    // One copy per user, checked before the settings are loaded: a refused
+    // copy neither writes the settings file (not even a first run's
+    // defaults) nor asks the sound system anything, so the running copy's
+    // planned alarm survives. The lock falls back to the settings folder.
+    platform::InstanceGuard instanceGuard(
+        "tirilo",
+        QFileInfo(QString::fromStdString(SettingsFilePath())).absolutePath().toStdString());
+    switch (instanceGuard.Acquire()) {
+    case platform::InstanceGuard::Outcome::Acquired:
+        break;
+    case platform::InstanceGuard::Outcome::HeldByOther:
+        services.messages->Information(nullptr, QStringLiteral("Tirilo ... ist bereits aktiv!"));
+        return 0;
+    case platform::InstanceGuard::Outcome::Unavailable:
+        services.messages->Error(nullptr, noLockMessage(instanceGuard.Folders()));
+        return 1;
+    }
+
     // The units start; only the settings store acts.
     SetAudioOutputCounter(&platform::CountAudioOutputs);
     try {
@@ -60,14 +92,6 @@ int main(int argc, char* argv[])
     } catch (const IniWriteError& error) {
         services.messages->Error(nullptr, QString::fromUtf8(error.what()));
         return 1;
-    }
-
-    // One copy per user. The refused copy writes nothing to the settings file:
-    // the running copy's planned alarm must survive.
-    platform::InstanceGuard instanceGuard("tirilo");
-    if (!instanceGuard.Acquire()) {
-        services.messages->Information(nullptr, QStringLiteral("Tirilo ... ist bereits aktiv!"));
-        return 0;
     }
 
     // The sound subsystem: the drum roll's player, the feedback sounds and

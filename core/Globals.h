@@ -37,7 +37,8 @@ void SetAudioOutputCounter(AudioOutputCounter counter);
 
 // Reads every setting with its default, detects the audio outputs, writes the
 // defaults on a first run and clamps what it read. Throws IniWriteError when
-// the first-run write fails.
+// the first-run write fails, as it does for a settings file that is refused
+// (not a regular file, or too large): that reads as a first run.
 void LoadSettings();
 
 // Writes the four settings the user can change at run time and empties the

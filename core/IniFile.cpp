@@ -10,8 +10,10 @@
 #define SI_NO_CONVERSION
 #include <SimpleIni.h>
 
-#include <fstream>
-#include <sstream>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -24,15 +26,115 @@ FileReplacer& replacerSlot()
     return replacer;
 }
 
-std::string readWholeFile(const std::string& path)
+// What reading the settings file found: its text, or that it must be left
+// alone. A missing file is an empty one; anything that is not a regular
+// file of at most MaxIniFileSize bytes (after following a link) is refused.
+struct FileText
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return {};
+    bool refused = false;
+    std::string text;
+};
+
+FileText readSettingsFile(const std::string& path)
+{
+    // Not blocking: a FIFO in the file's place must not hold the open. The
+    // checks look at the opened file, not at the name, so nothing can be
+    // swapped in between.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return {errno != ENOENT && errno != ENOTDIR, {}};
     }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    return in.bad() ? std::string{} : buffer.str();
+    FileText result;
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > MaxIniFileSize) {
+        result.refused = true;
+    } else {
+        // Read on past the size seen, up to one byte past the limit, so a
+        // file that grew since fstat is seen to be too large rather than cut
+        // off.
+        result.text.reserve(static_cast<std::size_t>(st.st_size));
+        char chunk[16384];
+        for (;;) {
+            const ssize_t n = ::read(fd, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                result.refused = n < 0;
+                break;
+            }
+            result.text.append(chunk, static_cast<std::size_t>(n));
+            if (result.text.size() > static_cast<std::size_t>(MaxIniFileSize)) {
+                result.refused = true;
+                break;
+            }
+        }
+        if (result.refused) {
+            result.text.clear();
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
+// The parser ends a line at any carriage return and the whole text at a NUL
+// byte. So that such bytes neither end nor drop anything, they travel
+// through it escaped, with Escape as the escape byte: NUL as Escape '0', a
+// carriage return inside a line as Escape 'r', and Escape itself doubled.
+// Carriage returns that only other carriage returns separate from the line
+// feed or the end of the text belong to the line end (CR LF) and pass, like
+// every other byte.
+constexpr char Escape = '\x01';
+
+std::string escapeOddBytes(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\0') {
+            out += Escape;
+            out += '0';
+        } else if (c == '\r') {
+            std::size_t end = i;
+            while (end < text.size() && text[end] == '\r') {
+                ++end;
+            }
+            const bool lineEnd = end == text.size() || text[end] == '\n';
+            for (; i < end; ++i) {
+                if (!lineEnd) {
+                    out += Escape;
+                    out += 'r';
+                } else {
+                    out += '\r';
+                }
+            }
+            --i;
+        } else if (c == Escape) {
+            out += Escape;
+            out += Escape;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string unescapeOddBytes(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == Escape && i + 1 < text.size()) {
+            const char next = text[++i];
+            out += next == '0' ? '\0' : next == 'r' ? '\r' : next;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -81,8 +183,10 @@ IniFile::IniFile(std::string path, std::string displayName) : d(std::make_unique
     d->path = std::move(path);
     d->displayName = std::move(displayName);
     d->ini.SetSpaces(false);
-    const std::string text = readWholeFile(d->path);
-    if (!text.empty()) {
+    // A refused file reads as an empty one; its writes fail.
+    const FileText file = readSettingsFile(d->path);
+    if (!file.text.empty()) {
+        const std::string text = escapeOddBytes(file.text);
         d->ini.LoadData(text.data(), text.size());
     }
 }
@@ -92,11 +196,12 @@ IniFile::~IniFile() = default;
 std::string IniFile::ReadString(const std::string& section, const std::string& key,
                                 const std::string& defaultValue) const
 {
-    const char* value = d->ini.GetValue(section.c_str(), key.c_str(), nullptr);
+    const char* value =
+        d->ini.GetValue(escapeOddBytes(section).c_str(), escapeOddBytes(key).c_str(), nullptr);
     if (value == nullptr) {
         return defaultValue;
     }
-    std::string text(value);
+    std::string text = unescapeOddBytes(value);
     if (text.size() > MaxValueLength) {
         text.resize(MaxValueLength);
     }
@@ -116,7 +221,7 @@ bool IniFile::ReadBool(const std::string& section, const std::string& key, bool 
 
 bool IniFile::SectionExists(const std::string& section) const
 {
-    return d->ini.GetSectionSize(section.c_str()) > 0;
+    return d->ini.GetSectionSize(escapeOddBytes(section).c_str()) > 0;
 }
 
 void IniFile::WriteString(const std::string& section, const std::string& key,
@@ -125,18 +230,26 @@ void IniFile::WriteString(const std::string& section, const std::string& key,
     CSimpleIniA changed{false, false, false};
     changed.SetSpaces(false);
     // Start from the file as it is now, so a key written by someone else since
-    // this group began is not lost.
-    const std::string current = readWholeFile(d->path);
-    if (!current.empty()) {
-        changed.LoadData(current.data(), current.size());
+    // this group began is not lost. Nothing is written over a refused file.
+    const FileText current = readSettingsFile(d->path);
+    const std::string failure = "nach " + d->displayName + " kann nicht geschrieben werden";
+    if (current.refused) {
+        throw IniWriteError(failure);
     }
-    changed.SetValue(section.c_str(), key.c_str(), value.c_str());
+    if (!current.text.empty()) {
+        const std::string text = escapeOddBytes(current.text);
+        changed.LoadData(text.data(), text.size());
+    }
+    const std::string s = escapeOddBytes(section);
+    const std::string k = escapeOddBytes(key);
+    const std::string v = escapeOddBytes(value);
+    changed.SetValue(s.c_str(), k.c_str(), v.c_str());
     std::string out;
     changed.Save(out, false);
-    if (!ReplaceFileAtomically(d->path, out)) {
-        throw IniWriteError("nach " + d->displayName + " kann nicht geschrieben werden");
+    if (!ReplaceFileAtomically(d->path, unescapeOddBytes(out))) {
+        throw IniWriteError(failure);
     }
-    d->ini.SetValue(section.c_str(), key.c_str(), value.c_str());
+    d->ini.SetValue(s.c_str(), k.c_str(), v.c_str());
 }
 
 void IniFile::WriteInteger(const std::string& section, const std::string& key, std::int32_t value)

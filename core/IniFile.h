@@ -4,13 +4,22 @@
 // An IniFile object is one group of reads or writes: it reads the file when it
 // is made and keeps nothing open. Every write replaces the whole file
 // atomically (temporary file, flush, rename), so a crash or power cut never
-// leaves a torn file, and keys, comments and order that nobody writes survive.
+// leaves a torn file, and keys, comments and order that nobody writes survive,
+// also lines with odd bytes (NUL, lone carriage returns, any 8-bit text).
+//
+// The file must be a regular file (a link to one is followed) of at most
+// MaxIniFileSize bytes. Anything else (a FIFO, a device, a folder, a huge
+// file) is refused without waiting on it or reading it: reads give their
+// defaults and every write throws IniWriteError, so nothing is written over it.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+
+// Far above any real settings file.
+inline constexpr long MaxIniFileSize = 1024 * 1024;
 
 class IniWriteError : public std::runtime_error
 {

@@ -1,29 +1,46 @@
 #pragma once
 #include <string>
+#include <vector>
 
 namespace platform {
 
 // At most one running copy per user. The guard is an exclusive lock on a file
-// in the user's runtime folder; the kernel drops the lock when the process
-// ends, also when it crashes or is killed, so a dead copy never blocks a start.
+// "<name>.lock" in each of two places: the user's runtime folder and a
+// fallback folder that every copy must reach anyway (the settings folder).
+// The kernel drops the locks when the process ends, also when it crashes or
+// is killed, so a dead copy never blocks a start.
+//
+// Both places are locked where they can be, so copies that find different
+// places usable (a runtime folder missing for one of them, or full when one
+// of them started) still meet in the other. A lock file must be a regular
+// file of the user's own: a link, a folder or anything else in its place
+// makes that place unusable, never followed.
 class InstanceGuard
 {
 public:
-    explicit InstanceGuard(std::string name);
+    enum class Outcome
+    {
+        Acquired,    // this process now holds the guard
+        HeldByOther, // another copy runs
+        Unavailable, // no lock could be made in any place
+    };
+
+    InstanceGuard(std::string name, std::string fallbackFolder);
     ~InstanceGuard();
     InstanceGuard(const InstanceGuard&) = delete;
     InstanceGuard& operator=(const InstanceGuard&) = delete;
 
-    // True when this process now holds the guard; false when another copy
-    // holds it. A guard that cannot be made at all (no writable runtime
-    // folder) lets the start go on rather than refuse the only copy.
-    bool Acquire();
+    Outcome Acquire();
 
-    static std::string LockFilePath(const std::string& name);
+    // The folders tried, in order: $XDG_RUNTIME_DIR (when it names an
+    // absolute path; else a private folder under /tmp) and the fallback.
+    const std::vector<std::string>& Folders() const { return folders_; }
 
 private:
     std::string name_;
-    int fd_ = -1;
+    std::vector<std::string> folders_;
+    bool runtimeUnderTmp_ = false;
+    std::vector<int> fds_;
 };
 
 } // namespace platform

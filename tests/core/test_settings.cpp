@@ -12,11 +12,15 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -334,5 +338,221 @@ TEST_F(SettingsStore, AFileInPlaceOfTheSettingsFolderFailsTheFirstRunWithTheMess
     EXPECT_TRUE(QFileInfo(blocked).isFile());
     EXPECT_EQ(QFileInfo(blocked).size(), 0);
 }
+
+// What stands in the settings file's place must be a regular file (a link to
+// one is followed) of at most MaxIniFileSize bytes. Anything else is refused
+// without waiting on it or reading it: the start ends with the write error
+// (the first-run write cannot be made), so do arming and the orderly end,
+// and nothing is written over it.
+struct OddFile
+{
+    const char* name;
+    std::function<void(const std::string& path)> make;
+};
+void PrintTo(const OddFile& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// The file as it was: kind, link target and content.
+std::string describe(const std::string& path)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(path.c_str(), &st) != 0) {
+        return "missing";
+    }
+    std::string text = std::to_string(st.st_mode & S_IFMT) + ":";
+    if (S_ISLNK(st.st_mode)) {
+        return text + QFile::symLinkTarget(QString::fromStdString(path)).toStdString();
+    }
+    if (S_ISREG(st.st_mode) && st.st_size > 2 * MaxIniFileSize) {
+        // Too large to compare cheaply: a write would replace the file or
+        // change its time.
+        return text + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
+               std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+    }
+    if (S_ISREG(st.st_mode)) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return text + s.str();
+    }
+    return text;
+}
+
+// A settled file with an armed alarm, padded with a comment to the size.
+std::string settledFileOfSize(std::size_t size)
+{
+    std::string text =
+        "[TIRILO]\nDATUM=01.01.2020\n[Crashdaten]\nPlanWeckzeit=24.12.2004 11:00:00\n;";
+    text.append(size - text.size() - 1, 'x');
+    return text + "\n";
+}
+
+class RefusedFiles : public SettingsStore, public ::testing::WithParamInterface<OddFile>
+{
+};
+
+TEST_P(RefusedFiles, AreNeitherWaitedOnNorReadNorWrittenOver)
+{
+    // A start that waits on the file for good would hang the test: the alarm
+    // signal ends it as a failure instead.
+    alarm(60);
+    GetParam().make(path());
+    const std::string before = describe(path());
+    const auto listing = [this] {
+        return QDir(dir.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
+    const QStringList entries = listing();
+
+    const auto expectWriteError = [](const std::function<void()>& action, const char* what) {
+        try {
+            action();
+            ADD_FAILURE() << what << ": no error raised";
+        } catch (const IniWriteError& error) {
+            EXPECT_STREQ(error.what(), "nach tirilo.ini kann nicht geschrieben werden") << what;
+        }
+    };
+    expectWriteError([] { LoadSettings(); }, "start");
+    EXPECT_EQ(ToneFrequency[0], DefaultToneFrequency[0]);
+    EXPECT_EQ(ReadPlannedAlarm(), "");
+    expectWriteError([] { WritePlannedAlarm("24.12.2004 12:00:00"); }, "arming");
+    expectWriteError([] { SaveSettings(); }, "orderly end");
+    alarm(0);
+
+    EXPECT_EQ(describe(path()), before);
+    EXPECT_EQ(listing(), entries); // no file left half-written beside it
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedFiles,
+    ::testing::Values(
+        OddFile{"Fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        OddFile{"LinkToDevZero",
+                [](const std::string& p) { ASSERT_EQ(::symlink("/dev/zero", p.c_str()), 0); }},
+        OddFile{"LinkToAFifo",
+                [](const std::string& p) {
+                    const std::string fifo = p + ".fifo";
+                    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+                    ASSERT_EQ(::symlink(fifo.c_str(), p.c_str()), 0);
+                }},
+        OddFile{"Folder", [](const std::string& p) { ASSERT_EQ(::mkdir(p.c_str(), 0700), 0); }},
+        OddFile{"OneByteTooLarge",
+                [](const std::string& p) {
+                    std::ofstream(p, std::ios::binary)
+                        << settledFileOfSize(static_cast<std::size_t>(MaxIniFileSize) + 1);
+                }},
+        OddFile{"TwoHundredMegabytes",
+                [](const std::string& p) {
+                    std::ofstream(p, std::ios::binary)
+                        << settledFileOfSize(static_cast<std::size_t>(MaxIniFileSize));
+                    // Sparse: the size is there without the disk space.
+                    ASSERT_EQ(::truncate(p.c_str(), 200L * 1024 * 1024), 0);
+                }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The largest file still read, and a link to a regular file (dotfiles kept
+// in a repository): read, and written through the link, which stays.
+TEST_F(SettingsStore, AFileOfTheLargestSizeIsReadAndWritten)
+{
+    writeFile(settledFileOfSize(static_cast<std::size_t>(MaxIniFileSize)));
+    LoadSettings();
+    EXPECT_EQ(ReadPlannedAlarm(), "24.12.2004 11:00:00");
+    WritePlannedAlarm("");
+    EXPECT_EQ(ReadPlannedAlarm(), "");
+}
+
+TEST_F(SettingsStore, ALinkToARegularFileIsFollowedAndStaysALink)
+{
+    const std::string target = dir.filePath(QStringLiteral("dotfiles/tirilo.ini")).toStdString();
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("dotfiles")));
+    std::ofstream(target, std::ios::binary)
+        << "[TIRILO]\nDATUM=01.01.2020\n[Frequenzen]\nF1=1000\n";
+    ASSERT_EQ(::symlink(target.c_str(), path().c_str()), 0);
+    LoadSettings();
+    EXPECT_EQ(ToneFrequency[0], 1000);
+    WritePlannedAlarm("24.12.2004 11:00:00");
+    SaveSettings();
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(path())).isSymLink());
+    std::ifstream in(target, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("F1=1000"), std::string::npos);
+    EXPECT_NE(text.str().find("PlanWeckzeit=\n"), std::string::npos);
+    EXPECT_NE(text.str().find("SoundLoop=1"), std::string::npos);
+}
+
+// Lines with odd bytes survive a rewrite whole: nothing after a NUL is lost,
+// a carriage return inside a line does not split it, a line is never merged
+// into the one before (which could hide a section header in a comment).
+struct OddBytes
+{
+    const char* name;
+    std::string body;  // after the first-run marker
+    std::string notiz; // the value of Eigenes/Notiz, read before and after
+};
+void PrintTo(const OddBytes& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// The lines of a text; a CR before the LF belongs to the line end.
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+class OddByteLines : public SettingsStore, public ::testing::WithParamInterface<OddBytes>
+{
+};
+
+TEST_P(OddByteLines, SurviveTheRewriteWhole)
+{
+    const std::string body = GetParam().body + "[Frequenzen]\nF1=1000\n";
+    writeSettled(body);
+    const auto check = [&](const char* when) {
+        const IniFile ini(path(), "tirilo.ini");
+        EXPECT_EQ(ini.ReadString("Eigenes", "Notiz", "(fehlt)"), GetParam().notiz) << when;
+        EXPECT_EQ(ini.ReadInteger("Frequenzen", "F1", 0), 1000) << when;
+    };
+    check("before");
+    WritePlannedAlarm("24.12.2004 11:00:00");
+    check("after");
+    const std::vector<std::string> after = linesOf(readFile());
+    for (const std::string& line : linesOf(body)) {
+        EXPECT_NE(std::find(after.begin(), after.end(), line), after.end())
+            << "line lost: " << ::testing::PrintToString(line);
+    }
+    EXPECT_EQ(ReadPlannedAlarm(), "24.12.2004 11:00:00");
+}
+
+using namespace std::string_literals;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OddByteLines,
+    ::testing::Values(
+        OddBytes{"NulInAComment", "[Eigenes]\n; a note\0 with a NUL\nNotiz=x\n"s, "x"},
+        OddBytes{"NulInACommentBeforeAHeader", "[Eigenes]\nNotiz=x\n; a note\0\n"s, "x"},
+        OddBytes{"NulInAValue", "[Eigenes]\nNotiz=a\0b\n"s, "a\0b"s},
+        OddBytes{"NulInASectionName", "[Eig\0en]\nk=v\n[Eigenes]\nNotiz=x\n"s, "x"},
+        OddBytes{"CarriageReturnInsideLines", "[Eigenes]\n; c\rd\nNotiz=a\rb\n"s, "a\rb"},
+        OddBytes{"CrLfLineEnds", "[Eigenes]\r\n; c\r\nNotiz=x\r\n"s, "x"},
+        OddBytes{"Invalid8BitText", "[Eigenes]\n; \xc3(\nNotiz=\xff\xfe\x80\n"s, "\xff\xfe\x80"},
+        OddBytes{"TheEscapeByteOfTheReader",
+                 "[Eigenes]\n; \x01r\nNotiz=\x01"
+                 "0\x01\x01\n"s,
+                 "\x01"
+                 "0\x01\x01"s}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,11 +1,13 @@
 // Any bytes as tirilo.ini: reading every key and rewriting one must neither
-// crash nor lose the rest of the file.
+// crash nor lose the rest of the file: every other key reads the same
+// afterwards, odd bytes (NUL, carriage returns) and all.
 #include <Globals.h>
 #include <IniFile.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 
@@ -24,12 +26,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     IniFile ini(path, "tirilo.ini");
     static const char* const keys[][2] = {
-        {"Frequenzen", "F1"},     {"Dauer", "D4"},
-        {"Loops", "Speakerloop"}, {"Loops", "SoundLoop"},
-        {"PCSpeaker", "P"},       {"Sound", "S"},
-        {"MaxInStunden", "Max"},  {"Crashdaten", "PlanWeckzeit"},
+        {"Eigenes", "Notiz"},     {"Frequenzen", "F1"},    {"Dauer", "D4"},
+        {"Loops", "Speakerloop"}, {"Loops", "SoundLoop"},  {"PCSpeaker", "P"},
+        {"Sound", "S"},           {"MaxInStunden", "Max"}, {"Crashdaten", "PlanWeckzeit"},
     };
-    for (const auto& key : keys) {
+    std::string before[std::size(keys)];
+    for (std::size_t i = 0; i < std::size(keys); ++i) {
+        const auto& key = keys[i];
+        before[i] = ini.ReadString(key[0], key[1], "(fehlt)");
         (void)ini.ReadInteger(key[0], key[1], 7);
         (void)ini.ReadBool(key[0], key[1], true);
         if (ini.ReadString(key[0], key[1], "").size() > 2047) {
@@ -37,7 +41,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     (void)ini.SectionExists("TIRILO");
-    ini.WriteString("Crashdaten", "PlanWeckzeit", "24.12.2004 07:30:00");
+    try {
+        ini.WriteString("Crashdaten", "PlanWeckzeit", "24.12.2004 07:30:00");
+    } catch (const IniWriteError&) {
+        // Only a file above the size limit is refused.
+        if (size <= static_cast<std::size_t>(MaxIniFileSize)) {
+            __builtin_trap();
+        }
+        ResetFileReplacer();
+        return 0;
+    }
 
     // What was just written must read back.
     {
@@ -47,6 +60,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const IniFile again(path, "tirilo.ini");
     if (again.ReadString("Crashdaten", "PlanWeckzeit", "") != "24.12.2004 07:30:00") {
         __builtin_trap();
+    }
+    for (std::size_t i = 0; i < std::size(keys); ++i) {
+        const auto& key = keys[i];
+        const bool planned = std::string(key[0]) == "Crashdaten";
+        if (!planned && again.ReadString(key[0], key[1], "(fehlt)") != before[i]) {
+            __builtin_trap();
+        }
     }
     ResetFileReplacer();
     return 0;
