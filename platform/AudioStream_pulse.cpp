@@ -117,29 +117,52 @@ private:
     }
 };
 
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* addr);
+extern "C" void __tsan_release(void* addr);
+#endif
+
+// At the top of every callback.
+class Gate
+{
+public:
+    explicit Gate(std::recursive_mutex& gate) : gate_(gate)
+    {
+        gate_.lock();
+#if defined(__SANITIZE_THREAD__)
+        __tsan_acquire(&gate_);
+#endif
+    }
+    ~Gate()
+    {
+#if defined(__SANITIZE_THREAD__)
+        __tsan_release(&gate_);
+#endif
+        gate_.unlock();
+    }
+    Gate(const Gate&) = delete;
+    Gate& operator=(const Gate&) = delete;
+
+private:
+    std::recursive_mutex& gate_;
+};
+
+// Around every call from outside.
 class Lock
 {
 public:
-    explicit Lock(Server& server) : loop_(server.loop), gate_(server.gate)
+    explicit Lock(Server& server)
+        : loop_(server.loop), gate_((pa_threaded_mainloop_lock(loop_), server.gate))
     {
-        pa_threaded_mainloop_lock(loop_);
-        gate_.lock();
     }
-    ~Lock()
-    {
-        gate_.unlock();
-        pa_threaded_mainloop_unlock(loop_);
-    }
+    ~Lock() { pa_threaded_mainloop_unlock(loop_); }
     Lock(const Lock&) = delete;
     Lock& operator=(const Lock&) = delete;
 
 private:
     pa_threaded_mainloop* loop_;
-    std::recursive_mutex& gate_;
+    Gate gate_;
 };
-
-// At the top of every callback.
-using Gate = std::lock_guard<std::recursive_mutex>;
 
 // One stream's state, owned by the server's table and used only under the
 // loop's lock (callbacks run with it held).
