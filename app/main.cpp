@@ -37,12 +37,13 @@ void loadGermanTranslations(QApplication& app, QTranslator& translator)
 
 int main(int argc, char* argv[])
 {
-    // On a Wayland desktop the window runs through XWayland: only there can it
-    // stay on top, come to the front by itself and hold the pointer. Where
-    // no X server is offered, Qt's own choice stands.
+    // On a Wayland desktop the window runs through XWayland where the session
+    // offers it: only there can it stay on top, come to the front by itself
+    // and hold the pointer. Without an X server it runs on Qt's own Wayland
+    // platform, where the compositor decides about the pointer.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
-        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !qEnvironmentVariableIsEmpty("DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "xcb");
+        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "wayland" : "xcb");
     }
     QApplication app(argc, argv);
     // The main window alone decides when the program ends: it hides itself
