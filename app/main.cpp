@@ -2,6 +2,7 @@
 // main window and the message loop.
 
 #include <AudioOutputs.h>
+#include <Autostart.h>
 #include <EventGuard.h>
 #include <FeedbackSounds.h>
 #include <Globals.h>
@@ -107,6 +108,7 @@ int main(int argc, char* argv[])
         UnclipMouse(*services.pointer);
     }
     inhibitor->Release();
+    RemoveAutostartEntry();
     FreeGlyphs();
     // The speaker unit: a chord still playing ends with its chord, then the
     // speaker is silenced.
