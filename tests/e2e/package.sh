@@ -8,6 +8,7 @@
 here=$(dirname "$0")
 source "$here/lib.sh"
 build=$1
+checks=${2:-policy} # policy, or start-only for a sanitizer build
 
 (cd "$build" && cpack -G DEB -B "$work/pkg" >"$work/cpack.log" 2>&1) ||
     { cat "$work/cpack.log" >&2; fail "cpack failed"; }
@@ -35,23 +36,26 @@ for dep in libqt6widgets6 libqt6multimedia6 libqt6dbus6 qt6-translations-l10n qt
     grep -qE "(^|, )$dep( |,|$)" <<<"$depends" || fail "package does not depend on $dep: $depends"
 done
 
-echo "lintian --pedantic:"
-lintian --pedantic --info "$deb" "$ddeb" 2>&1 | grep -v '^running with root privileges' |
-    tee "$work/lintian.log" || true
-grep -q '^[EW]:' "$work/lintian.log" && fail "lintian reports errors or warnings"
-[ -s "$work/lintian.log" ] || echo "  (no tags)"
-
 dpkg-deb -x "$deb" "$work/root"
 dpkg-deb -x "$ddeb" "$work/dbgsym"
 program="$work/root/usr/bin/tirilo"
 
-# Stripped, with the symbols apart under the binary's build id.
-readelf -S "$program" | grep -qE '\.(symtab|debug_info) ' && fail "the packaged program is not stripped"
-build_id=$(readelf -n "$program" | sed -n 's/.*Build ID: //p')
-[ -n "$build_id" ] || fail "the packaged program has no build id"
-symbols="$work/dbgsym/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug"
-readelf -S "$symbols" 2>/dev/null | grep -q '\.debug_info ' ||
-    fail "the debug-symbol package lacks the symbols of build id $build_id"
+if [ "$checks" = policy ]; then
+    echo "lintian --pedantic:"
+    lintian --pedantic --info "$deb" "$ddeb" 2>&1 | grep -v '^running with root privileges' |
+        tee "$work/lintian.log" || true
+    grep -q '^[EW]:' "$work/lintian.log" && fail "lintian reports errors or warnings"
+    [ -s "$work/lintian.log" ] || echo "  (no tags)"
+
+    # Stripped, with the symbols apart under the binary's build id.
+    readelf -S "$program" | grep -qE '\.(symtab|debug_info) ' &&
+        fail "the packaged program is not stripped"
+    build_id=$(readelf -n "$program" | sed -n 's/.*Build ID: //p')
+    [ -n "$build_id" ] || fail "the packaged program has no build id"
+    symbols="$work/dbgsym/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug"
+    readelf -S "$symbols" 2>/dev/null | grep -q '\.debug_info ' ||
+        fail "the debug-symbol package lacks the symbols of build id $build_id"
+fi
 
 # The manual page names the files the program uses.
 page=$(zcat "$work/root/usr/share/man/man1/tirilo.1.gz")
