@@ -42,7 +42,7 @@ program="$work/root/usr/bin/tirilo"
 
 if [ "$checks" = policy ]; then
     echo "lintian --pedantic:"
-    lintian --pedantic --info "$deb" "$ddeb" 2>&1 | grep -v '^running with root privileges' |
+    lintian --pedantic --display-info "$deb" "$ddeb" 2>&1 | grep -v '^running with root privileges' |
         tee "$work/lintian.log" || true
     grep -q '^[EW]:' "$work/lintian.log" && fail "lintian reports errors or warnings"
     [ -s "$work/lintian.log" ] || echo "  (no tags)"
