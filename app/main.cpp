@@ -2,6 +2,7 @@
 // main window and the message loop.
 
 #include <AudioOutputs.h>
+#include <Autostart.h>
 #include <EventGuard.h>
 #include <FeedbackSounds.h>
 #include <Globals.h>
@@ -50,13 +51,13 @@ QString noLockMessage(const std::vector<std::string>& folders)
 
 int main(int argc, char* argv[])
 {
-    // On a Wayland desktop the window runs through XWayland: only there can it
-    // stay on top, come to the front by itself and hold the pointer. Where
-    // no X server is offered, Qt's own choice stands.
+    // On a Wayland desktop the window runs through XWayland where the session
+    // offers it: only there can it stay on top, come to the front by itself
+    // and hold the pointer. Without an X server it runs on Qt's own Wayland
+    // platform, where the compositor decides about the pointer.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
-        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        !qEnvironmentVariableIsEmpty("DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "xcb");
+        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "wayland" : "xcb");
     }
     QApplication app(argc, argv);
     // The main window alone decides when the program ends: it hides itself
@@ -130,6 +131,7 @@ int main(int argc, char* argv[])
         UnclipMouse(*services.pointer);
     }
     inhibitor->Release();
+    RemoveAutostartEntry();
     FreeGlyphs();
     // The speaker unit: a chord still playing ends with its chord, then the
     // speaker is silenced.

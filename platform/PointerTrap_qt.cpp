@@ -2,6 +2,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QtGlobal>
 
 namespace platform {
 
@@ -30,6 +31,13 @@ std::unique_ptr<PointerTrap> MakePointerTrap()
         }
     }
 #endif
+    // Said once, where the choice is made: on Qt's Wayland platform (no X
+    // server in the session) the pointer cannot be held.
+    if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+        qInfo("Tirilo ...: Ohne X-Server (reines Wayland) wird der Mauszeiger beim Wecken nur "
+              "auf den Wecker-Knopf gesetzt, wo der Compositor es erlaubt, und nie im Fenster "
+              "festgehalten.");
+    }
     return std::make_unique<MovingOnlyTrap>();
 }
 

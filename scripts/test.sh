@@ -5,7 +5,7 @@
 # the thread sanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh --tests
 
 export LC_ALL=C.UTF-8
 jobs=$(nproc)
@@ -15,7 +15,7 @@ CXX=clang++ scripts/build.sh build-fuzz -DTIRILO_WERROR=ON -DTIRILO_BUILD_FUZZ=O
     -DTIRILO_FUZZ_ONLY=ON
 ctest --test-dir build-fuzz --output-on-failure -j "$jobs"
 
-scripts/build.sh build -DTIRILO_WERROR=ON
+scripts/build.sh build -DTIRILO_WERROR=ON -DTIRILO_BUILD_TESTS=ON
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
 
 # The sanitizer builds use g++ like the one above, but without -Werror: the

@@ -9,6 +9,7 @@
 #include "Texts.h"
 
 #include <AlarmState.h>
+#include <Autostart.h>
 #include <ClockHandling.h>
 #include <DateTimeText.h>
 #include <Globals.h>
@@ -167,6 +168,7 @@ void TUhrFormular::UpdateCountdown()
 void TUhrFormular::FireAlarm()
 {
     KeepAwake(false);
+    RemoveAutostartEntry();
     if (SoundEnabled || SpeakerEnabled) {
         Ringing = true;
         Abstellen1->setEnabled(true);
@@ -257,11 +259,17 @@ void TUhrFormular::SwitchOn()
     berprfen1->setEnabled(false);
     Ausblenden2->setEnabled(true);
     Abstellen1->setEnabled(true);
+
+    // Should the session end while armed, the program comes back at the next
+    // login to report the alarm. A failed write is reported; the alarm stays
+    // armed.
+    PlaceAutostartEntry(QCoreApplication::applicationFilePath().toStdString());
 }
 
 void TUhrFormular::SwitchOff()
 {
     KeepAwake(false);
+    RemoveAutostartEntry();
     HideTrayIcon();
 
     for (QWidget* control : std::initializer_list<QWidget*>{EditStd, EditMin, SpinButton1,

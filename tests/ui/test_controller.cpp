@@ -4,9 +4,11 @@
 #include "Fakes.h"
 #include "WindowProbe.h"
 
+#include <Autostart.h>
 #include <MausHandling.h>
 
 #include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QTest>
 
@@ -380,7 +382,8 @@ TEST_F(WindowTest, AFailedWriteWhenArmingLeavesTheAlarmArmedAndSaysSo)
     EXPECT_EQ(sounds.starts.size(), 1u); // the tick treats it as armed
 }
 
-// The machine is kept awake exactly while an alarm is armed.
+// The machine is kept awake, and the program is set to start at the next
+// login, exactly while an alarm is armed.
 struct KeepAwakeCase
 {
     const char* name;
@@ -401,11 +404,15 @@ TEST_P(KeepAwake, WhileArmedOnly)
     at(10, 3, 27);
     TUhrFormular& w = create();
     w.EditMinDblClick();
+    const QString autostart = QString::fromStdString(AutostartEntryPath());
     EXPECT_FALSE(inhibitor.held);
+    EXPECT_FALSE(QFile::exists(autostart));
     QTest::mouseClick(w.SpeedButton1, Qt::LeftButton);
     EXPECT_TRUE(inhibitor.held);
+    EXPECT_TRUE(QFile::exists(autostart));
     GetParam().after(w, now);
     EXPECT_EQ(inhibitor.held, GetParam().awake);
+    EXPECT_EQ(QFile::exists(autostart), GetParam().awake);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -460,6 +467,25 @@ TEST_F(WindowTest, AnAlarmArmedDespiteAFailedWriteKeepsTheMachineAwake)
     QTest::mouseClick(w.SpeedButton1, Qt::LeftButton);
     EXPECT_TRUE(w.SpeedButton1->Down());
     EXPECT_TRUE(inhibitor.held);
+}
+
+TEST_F(WindowTest, AnAutostartEntryThatCannotBeWrittenIsReportedAndTheAlarmStaysArmed)
+{
+    QFile blocker(config.filePath(QStringLiteral("autostart")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the folder belongs
+    at(10, 3, 27);
+    TUhrFormular& w = create();
+    w.EditMinDblClick();
+    QTest::mouseClick(w.SpeedButton1, Qt::LeftButton);
+    ASSERT_EQ(messages.boxes.size(), 1u);
+    EXPECT_EQ(messages.boxes[0].kind, "error");
+    EXPECT_EQ(messages.boxes[0].text, "nach tirilo-wecker.desktop kann nicht geschrieben werden");
+    EXPECT_EQ(planned(), "16.12.2026 10:10:27");
+    EXPECT_TRUE(w.SpeedButton1->Down());
+    EXPECT_TRUE(inhibitor.held);
+    at(10, 11, 0);
+    w.TimerTimer();
+    EXPECT_EQ(sounds.starts.size(), 1u);
 }
 
 // The wall clock may jump while an alarm is armed (a manual change, a time
