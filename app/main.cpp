@@ -59,6 +59,9 @@ int main(int argc, char* argv[])
         !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
         qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "wayland" : "xcb");
     }
+    // The sound server's answer to "is there an output?" is on its way while
+    // Qt starts; the settings ask for it below.
+    platform::ConnectAudioServer();
     QApplication app(argc, argv);
     // The main window alone decides when the program ends: it hides itself
     // for the about box, the settings dialog and the tray.
@@ -69,9 +72,8 @@ int main(int argc, char* argv[])
     Services services = RealServices();
 
     // One copy per user, checked before the settings are loaded: a refused
-    // copy neither writes the settings file (not even a first run's
-    // defaults) nor asks the sound system anything, so the running copy's
-    // planned alarm survives. The lock falls back to the settings folder.
+    // copy never writes the settings file (not even a first run's defaults),
+    // so the running copy's planned alarm survives. The lock falls back to the settings folder.
     platform::InstanceGuard instanceGuard(
         "tirilo",
         QFileInfo(QString::fromStdString(SettingsFilePath())).absolutePath().toStdString());

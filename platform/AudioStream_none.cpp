@@ -21,6 +21,8 @@ bool AudioServerReachable()
     return false;
 }
 
+void ConnectAudioServer() {}
+
 int CountAudioOutputs()
 {
     return 0;

@@ -528,6 +528,15 @@ bool AudioServerReachable()
     return PA_CONTEXT_IS_GOOD(server.Ensure());
 }
 
+void ConnectAudioServer()
+{
+    Server& server = Server::Get();
+    if (server.loop != nullptr) {
+        Lock lock(server);
+        server.Ensure();
+    }
+}
+
 int CountAudioOutputs()
 {
     Server& server = Server::Get();
