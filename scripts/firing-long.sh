@@ -226,14 +226,27 @@ for ((run = 1; run <= runs; run++)); do
         wait_s=$(((alarm_epoch - start_epoch) / speed + 20))
         before=$(stat -c %s "$dir/rec.raw")
         deadline=$((SECONDS + wait_s))
-        while ((SECONDS <= deadline)) && ! died; do
+        while ! died; do
             if xwininfo -id "$main" 2>/dev/null | grep -q IsViewable; then
                 client_origin "$main" 2>/dev/null || true
-                [[ "$(pointer)" = "$(at SpeedButton1)" ]] && { fired=yes; break; }
+                if [[ "$(pointer)" = "$(at SpeedButton1)" ]]; then
+                    [[ $fired = late ]] || fired=yes
+                    break
+                fi
+            fi
+            if ((SECONDS > deadline)); then
+                # With timers on the real clock the ticks lie a second of
+                # real time, many seconds of the fast clock, apart: an alarm
+                # in the last of them before the clock goes back is passed
+                # over, and the wall clock reaches it again an hour later.
+                [[ $change = autumn && $fired = no ]] || { fired=no; break; }
+                fired=late
+                deadline=$((SECONDS + 3600 / speed + 20))
             fi
             sleep 0.05
         done
-        if [[ $fired = yes ]]; then
+        died && fired=no
+        if [[ $fired != no ]]; then
             fired_count=$((fired_count + 1))
             # The crash once came within half a second of the firing.
             sleep "0.$((RANDOM % 10))"
