@@ -275,9 +275,18 @@ for ((run = 1; run <= runs; run++)); do
     # The orderly end: Ctrl+B is refused while the button is down (the drum
     # roll in progress plays to its end after the stop), so it is pressed
     # again; a last click on the alarm button stops or disarms what is left.
+    terminated=0
     if [[ $outcome != died ]]; then
         for attempt in 1 2 3 4 5 6 7 8; do
             died && break
+            # A window still hidden in the tray or minimised takes no keys.
+            if ((attempt == 3)) && [[ $outcome = unfired ]] &&
+                ! xwininfo -id "$main" 2>/dev/null | grep -q IsViewable; then
+                kill -TERM "$pid" 2>/dev/null || true
+                terminated=1
+                wait_for 5 died || true
+                break
+            fi
             if ((attempt == 5)) && [[ -n "$main" ]]; then
                 client_origin "$main" 2>/dev/null && click_on SpeedButton1 2>/dev/null || true
             fi
@@ -296,7 +305,9 @@ for ((run = 1; run <= runs; run++)); do
     wait "$rec" 2>/dev/null || true
     report=$(cat "$dir"/asan.* 2>/dev/null | grep -m1 -oE '(ERROR: [A-Za-z]+Sanitizer: [^ ]+|runtime error: .*)' ||
         true)
-    if [[ $outcome = died ]] || { ((exit_code >= 128)) && [[ $report != *LeakSanitizer* ]]; }; then
+    if ((terminated)) && [[ -z "$report" ]]; then
+        outcome="unfired (ended with SIGTERM, exit $exit_code)"
+    elif [[ $outcome = died ]] || { ((exit_code >= 128)) && [[ $report != *LeakSanitizer* ]]; }; then
         outcome="crash (exit $exit_code${report:+; $report})"
         crash_count=$((crash_count + 1))
     elif ((exit_code == 124)); then
@@ -308,7 +319,7 @@ for ((run = 1; run <= runs; run++)); do
     elif [[ -z "$outcome" ]]; then
         outcome=ok
     fi
-    [[ $outcome = unarmed || $outcome = unfired ]] && unarmed_count=$((unarmed_count + 1))
+    [[ $outcome = unarmed || $outcome = unfired* ]] && unarmed_count=$((unarmed_count + 1))
     printf '%d\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$run" "$change" "$kind" "$alarm" "$tray" \
         "$monotonic" "$stop" "$fired" "$sound" "$outcome" | tee -a "$summary"
     rm -f "$dir/rec.raw"
