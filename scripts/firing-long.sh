@@ -320,6 +320,11 @@ for ((run = 1; run <= runs; run++)); do
         outcome=ok
     fi
     [[ $outcome = unarmed || $outcome = unfired* ]] && unarmed_count=$((unarmed_count + 1))
+    # A leak is reported at the end, and the report says all there is: the
+    # core its abort leaves (hundreds of megabytes) is not kept.
+    if [[ $report = *LeakSanitizer* && $outcome = error* ]]; then
+        rm -f "$dir"/core*
+    fi
     printf '%d\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$run" "$change" "$kind" "$alarm" "$tray" \
         "$monotonic" "$stop" "$fired" "$sound" "$outcome" | tee -a "$summary"
     rm -f "$dir/rec.raw"
