@@ -229,8 +229,13 @@ for ((run = 1; run <= runs; run++)); do
         while ! died; do
             if xwininfo -id "$main" 2>/dev/null | grep -q IsViewable; then
                 client_origin "$main" 2>/dev/null || true
-                if [[ "$(pointer)" = "$(at SpeedButton1)" ]]; then
+                # On the stop button while the alarm sounds, on the clear
+                # button once its sounds have ended: the sounds may be over
+                # between two looks.
+                here=$(pointer)
+                if [[ $here = "$(at SpeedButton1)" || $here = "$(at SpeedButton2)" ]]; then
                     [[ $fired = late ]] || fired=yes
+                    [[ $here = "$(at SpeedButton2)" ]] && fired=$fired-ended
                     break
                 fi
             fi
@@ -239,7 +244,10 @@ for ((run = 1; run <= runs; run++)); do
                 # real time, many seconds of the fast clock, apart: an alarm
                 # in the last of them before the clock goes back is passed
                 # over, and the wall clock reaches it again an hour later.
-                [[ $change = autumn && $fired = no ]] || { fired=no; break; }
+                [[ $change = autumn && $fired = no ]] || {
+                    fired=no
+                    break
+                }
                 fired=late
                 deadline=$((SECONDS + 3600 / speed + 20))
             fi
