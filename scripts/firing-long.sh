@@ -197,7 +197,7 @@ for ((run = 1; run <= runs; run++)); do
         "$app" >>"$work/app.log" 2>&1) &
     pid=$!
 
-    fired=no sound=- outcome=""
+    fired=no sound=- outcome="" quit_sent=0
     died() { ! kill -0 "$pid" 2>/dev/null; }
     if box=$(wait_window '^Noch nicht verpa' 30); then
         press_return_on "$box" || true
@@ -262,6 +262,8 @@ for ((run = 1; run <= runs; run++)); do
             click) sleep 0.5; died || xdotool click 1; sleep $((1 + RANDOM % 3)) ;;
             ring) sleep $((2 + RANDOM % 4)); died || xdotool click 1; sleep 1 ;;
             quit) # refused while the alarm sounds; the program must live on
+                # (once its sounds are over, the Ctrl+B ends it in order)
+                quit_sent=1
                 died || xdotool windowactivate --sync "$main" key --clearmodifiers ctrl+b \
                     2>/dev/null || true
                 sleep 1
@@ -313,7 +315,10 @@ for ((run = 1; run <= runs; run++)); do
     wait "$rec" 2>/dev/null || true
     report=$(cat "$dir"/asan.* 2>/dev/null | grep -m1 -oE '(ERROR: [A-Za-z]+Sanitizer: [^ ]+|runtime error: .*)' ||
         true)
-    if ((terminated)) && [[ -z "$report" ]]; then
+    if [[ $outcome = died && $fired = *ended ]] && ((quit_sent && exit_code == 0)) &&
+        [[ -z "$report" ]]; then
+        outcome=ok
+    elif ((terminated)) && [[ -z "$report" ]]; then
         outcome="unfired (ended with SIGTERM, exit $exit_code)"
     elif [[ $outcome = died ]] || { ((exit_code >= 128)) && [[ $report != *LeakSanitizer* ]]; }; then
         outcome="crash (exit $exit_code${report:+; $report})"
