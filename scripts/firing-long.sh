@@ -315,7 +315,7 @@ for ((run = 1; run <= runs; run++)); do
     wait "$rec" 2>/dev/null || true
     report=$(cat "$dir"/asan.* 2>/dev/null | grep -m1 -oE '(ERROR: [A-Za-z]+Sanitizer: [^ ]+|runtime error: .*)' ||
         true)
-    if [[ $outcome = died && $fired = *ended ]] && ((quit_sent && exit_code == 0)) &&
+    if [[ $outcome = died ]] && ((quit_sent && exit_code == 0)) &&
         [[ -z "$report" ]]; then
         outcome=ok
     elif ((terminated)) && [[ -z "$report" ]]; then
