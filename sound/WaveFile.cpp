@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -25,6 +27,79 @@ std::uint16_t le16(const char* p)
 constexpr std::uint16_t FormatPcm = 1;
 constexpr std::uint16_t FormatFloat = 3;
 constexpr std::uint16_t FormatExtensible = 0xFFFE;
+
+// The sub-format of an extensible format chunk is a GUID whose first two
+// bytes are the plain format tag; the rest is the same for all of them.
+constexpr char SubFormatTail[] = "\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71";
+
+// How the samples are stored in the file and how they go to the audio
+// output: Qt's audio formats have no 24-bit and no 64-bit sample, so those
+// are widened to 32-bit integers or narrowed to 32-bit floats.
+enum class Stored
+{
+    AsIs,
+    Int24,
+    Float64,
+};
+
+bool Layout(std::uint16_t tag, std::uint16_t bits, QAudioFormat::SampleFormat& out, Stored& stored)
+{
+    stored = Stored::AsIs;
+    if (tag == FormatPcm && bits == 8) {
+        out = QAudioFormat::UInt8;
+    } else if (tag == FormatPcm && bits == 16) {
+        out = QAudioFormat::Int16;
+    } else if (tag == FormatPcm && bits == 24) {
+        out = QAudioFormat::Int32;
+        stored = Stored::Int24;
+    } else if (tag == FormatPcm && bits == 32) {
+        out = QAudioFormat::Int32;
+    } else if (tag == FormatFloat && bits == 32) {
+        out = QAudioFormat::Float;
+    } else if (tag == FormatFloat && bits == 64) {
+        out = QAudioFormat::Float;
+        stored = Stored::Float64;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// A 24-bit sample in the top three bytes of a 32-bit one: the same level,
+// and the low byte silent.
+QByteArray Widened24(const char* p, qsizetype samples)
+{
+    QByteArray out(samples * 4, Qt::Uninitialized);
+    char* q = out.data();
+    for (qsizetype i = 0; i < samples; ++i, p += 3, q += 4) {
+        q[0] = 0;
+        q[1] = p[0];
+        q[2] = p[1];
+        q[3] = p[2];
+    }
+    return out;
+}
+
+QByteArray Narrowed64(const char* p, qsizetype samples)
+{
+    QByteArray out(samples * 4, Qt::Uninitialized);
+    for (qsizetype i = 0; i < samples; ++i) {
+        std::uint64_t bits = 0;
+        for (int b = 7; b >= 0; --b) {
+            bits = (bits << 8) | static_cast<std::uint8_t>(p[i * 8 + b]);
+        }
+        double d = 0;
+        std::memcpy(&d, &bits, sizeof d);
+        // What lies beyond full scale is held at it; a NaN is silence.
+        const float f = std::isnan(d) ? 0.0f : static_cast<float>(std::clamp(d, -1.0, 1.0));
+        std::uint32_t u = 0;
+        std::memcpy(&u, &f, sizeof u);
+        for (int b = 0; b < 4; ++b) {
+            out[i * 4 + b] = static_cast<char>((u >> (8 * b)) & 0xFF);
+        }
+    }
+    return out;
+}
 
 } // namespace
 
@@ -67,41 +142,52 @@ WaveError ParsePcmWave(const QByteArray& bytes, PcmWave& wave)
             channels = le16(p + body + 2);
             rate = le32(p + body + 4);
             bits = le16(p + body + 14);
-            if (tag == FormatExtensible && size >= 40) {
-                tag = le16(p + body + 24); // the sub-format's first two bytes
+            if (tag == FormatExtensible) {
+                // cbSize 22: valid bits, channel mask, sub-format. The
+                // valid bits lie in the top of the container, whose size
+                // is what counts for reading.
+                if (size < 40 || le16(p + body + 16) < 22 ||
+                    std::memcmp(p + body + 26, SubFormatTail, 14) != 0) {
+                    return WaveError::BadFormat;
+                }
+                tag = le16(p + body + 24);
             }
             haveFormat = true;
         } else if (std::memcmp(p + at, "data", 4) == 0) {
             if (!haveFormat) {
                 return WaveError::BadFormat;
             }
+            QAudioFormat::SampleFormat sampleFormat = QAudioFormat::Unknown;
+            Stored stored = Stored::AsIs;
+            if (!Layout(tag, bits, sampleFormat, stored) || channels < 1 || channels > 2 ||
+                rate < 4000 || rate > 192000) {
+                return WaveError::BadFormat;
+            }
             // A data chunk that claims more than the file holds is cut to
             // what is there: such files play as far as they go elsewhere too.
             const qsizetype length = std::min<qsizetype>(size, available);
-            QAudioFormat format;
-            format.setChannelCount(channels);
-            format.setSampleRate(static_cast<int>(rate));
-            if (tag == FormatPcm && bits == 8) {
-                format.setSampleFormat(QAudioFormat::UInt8);
-            } else if (tag == FormatPcm && bits == 16) {
-                format.setSampleFormat(QAudioFormat::Int16);
-            } else if (tag == FormatPcm && bits == 32) {
-                format.setSampleFormat(QAudioFormat::Int32);
-            } else if (tag == FormatFloat && bits == 32) {
-                format.setSampleFormat(QAudioFormat::Float);
-            } else {
-                return WaveError::BadFormat;
-            }
-            if (channels < 1 || channels > 2 || rate < 4000 || rate > 192000) {
-                return WaveError::BadFormat;
-            }
-            const qsizetype frame = format.bytesPerFrame();
+            const qsizetype frame = qsizetype(channels) * (bits / 8);
             const qsizetype whole = length - length % frame;
             if (whole <= 0) {
                 return WaveError::BadFormat;
             }
+            QAudioFormat format;
+            format.setChannelCount(channels);
+            format.setSampleRate(static_cast<int>(rate));
+            format.setSampleFormat(sampleFormat);
+            const qsizetype samples = whole / (bits / 8);
+            switch (stored) {
+            case Stored::AsIs:
+                wave.data = bytes.mid(body, whole);
+                break;
+            case Stored::Int24:
+                wave.data = Widened24(p + body, samples);
+                break;
+            case Stored::Float64:
+                wave.data = Narrowed64(p + body, samples);
+                break;
+            }
             wave.format = format;
-            wave.data = bytes.mid(body, whole);
             return WaveError::None;
         }
         // Chunks are padded to an even length.

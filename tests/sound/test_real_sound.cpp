@@ -1,8 +1,8 @@
 // Real sound, played through the null sink of a private sound server
 // (scripts/with-audio.sh), recorded from its monitor and measured: the
 // feedback sounds are heard whole and a new one cuts off the last, the drum
-// roll plays its count, the chord's notes have their pitches and lengths and
-// join, and a drum roll that cannot be opened still ends the run.
+// roll plays its count and a 24-bit one sounds as its original, the chord's notes have their
+// pitches and lengths and join, and a drum roll that cannot be opened still ends the run.
 
 #include "SinkRecorder.h"
 
@@ -303,6 +303,69 @@ INSTANTIATE_TEST_SUITE_P(Counts, DrumRoll,
                                            RollCase{"StopDuringTheSecond", shippedRoll, 3, 2, 2},
                                            RollCase{"AWaveSoundingToItsEnd", shortTone, 1, 0, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The shipped roll widened to 24 bits, the low byte of each sample filled
+// as a 24-bit recording would have it.
+QByteArray TwentyFourBit(const QByteArray& wave16)
+{
+    const qsizetype data = wave16.indexOf("data");
+    const auto le32 = [](quint32 v) {
+        QByteArray bytes;
+        for (int shift = 0; shift < 32; shift += 8) {
+            bytes.append(char((v >> shift) & 0xff));
+        }
+        return bytes;
+    };
+    QByteArray samples;
+    for (qsizetype at = data + 8; at + 1 < wave16.size(); at += 2) {
+        samples.append(char(at * 37)).append(wave16[at]).append(wave16[at + 1]);
+    }
+    const int rate = 22050;
+    // PCM, one channel, the rate, bytes per second, bytes per frame, bits.
+    const QByteArray format = QByteArray::fromHex("01000100") + le32(rate) + le32(rate * 3) +
+                              QByteArray::fromHex("03001800");
+    return "RIFF" + le32(quint32(4 + 8 + format.size() + 8 + samples.size())) + "WAVEfmt " +
+           le32(quint32(format.size())) + format + "data" + le32(quint32(samples.size())) + samples;
+}
+
+TEST_F(RealSound, ATwentyFourBitDrumRollIsHeardAsItsSixteenBitOriginal)
+{
+    const QByteArray original = shippedRoll();
+    const Reference roll(original);
+    ASSERT_EQ(roll.rate, 22050);
+    const QByteArray wave = TwentyFourBit(original);
+    QFile own(config.filePath(QStringLiteral("tirilo.wav")));
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly) && own.write(wave) == wave.size());
+    own.close();
+    // A second of the original from a little after its first stroke: where
+    // it lies in the recording, and how closely it matches there.
+    constexpr double IntoMs = 100;
+    const std::optional<double> onset = FirstAboveMs(roll.samples, roll.threshold, 0, roll.rate);
+    ASSERT_TRUE(onset);
+    Samples excerpt = Resampled(roll.samples, roll.rate, SinkRecorder::Rate);
+    const auto from = std::size_t((*onset + IntoMs) * SinkRecorder::Rate / 1000);
+    excerpt = Samples(excerpt.begin() + std::ptrdiff_t(from),
+                      excerpt.begin() + std::ptrdiff_t(from + SinkRecorder::Rate));
+    const auto player = MakeQtWavePlayer();
+    RunReports reports;
+    const auto run = MakeRun(*player, reports);
+    ASSERT_NO_FATAL_FAILURE(record());
+
+    run->StartAlarmSounds(true, false);
+    ASSERT_TRUE(RunEventsUntil([&] { return reports.ends > 0; }, 8000));
+    const Samples heard = recorder.Stop(600);
+
+    EXPECT_EQ(reports.ends, 1);
+    EXPECT_EQ(reports.errors, std::vector<std::string>{});
+    const std::vector<Span> plays = Segments(heard, roll.threshold, RollGapMs);
+    ASSERT_EQ(plays.size(), 1u) << ::testing::PrintToString(plays);
+    EXPECT_NEAR(plays[0].LengthMs(), roll.audibleMs, 30);
+    // Samples read with the wrong width or byte order would be noise of
+    // about the same length: the waveform itself must be the original's.
+    double at = 0;
+    const double expected = plays[0].startMs + IntoMs;
+    EXPECT_GT(Match(heard, excerpt, expected - 30, expected + 30, &at), 0.99);
+}
 
 // The square-wave device set beforehand, or made when the chords start, as
 // in the program (where a PC speaker of the machine would be taken instead).
