@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QMessageBox>
 #include <QTranslator>
 
 #include <memory>
@@ -80,9 +81,15 @@ int main(int argc, char* argv[])
     switch (instanceGuard.Acquire()) {
     case platform::InstanceGuard::Outcome::Acquired:
         break;
-    case platform::InstanceGuard::Outcome::HeldByOther:
-        services.messages->Information(nullptr, QStringLiteral("Tirilo ... ist bereits aktiv!"));
+    case platform::InstanceGuard::Outcome::HeldByOther: {
+        // Above every window: the running copy's window stays on top, and a
+        // box beneath it would make the second start look dead.
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Information"),
+                        QStringLiteral("Tirilo ... ist bereits aktiv!"), QMessageBox::Ok);
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+        box.exec();
         return 0;
+    }
     case platform::InstanceGuard::Outcome::Unavailable:
         services.messages->Error(nullptr, noLockMessage(instanceGuard.Folders()));
         return 1;

@@ -101,6 +101,9 @@ screenshot "$shots/taken-over.png"
 "$app" >/dev/null 2>&1 &
 second=$!
 refused=$(wait_window '^Information$') || fail "second copy showed no message"
+# Above the running copy's always-on-top window, not hidden beneath it.
+wait_for 5 sh -c "xprop -id $refused _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE" ||
+    fail "the second copy's message is not kept above other windows"
 press_return_on "$refused" || fail "message did not close"
 wait_exit "$second"
 [ "$exit_code" = 0 ] || fail "refused copy ended with $exit_code"
