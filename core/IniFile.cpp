@@ -202,6 +202,12 @@ std::string IniFile::ReadString(const std::string& section, const std::string& k
         return defaultValue;
     }
     std::string text = unescapeOddBytes(value);
+    // A value ends, like a line, before the blanks and carriage returns at
+    // its end: the reader trims the blanks, and a carriage return left last
+    // would join the line's end at the next rewrite and so read differently.
+    while (!text.empty() && (text.back() == '\r' || text.back() == ' ' || text.back() == '\t')) {
+        text.pop_back();
+    }
     if (text.size() > MaxValueLength) {
         text.resize(MaxValueLength);
     }

@@ -20,12 +20,17 @@ void UnclipMouse(platform::PointerTrap& trap)
     trap.Release();
 }
 
-void CentreMouseOn(platform::PointerTrap& trap, const QWidget* Button)
+QPoint ButtonCentreOnScreen(const QWidget* Button)
 {
     const QRect g = Button->geometry();
     const QPoint centre(g.left() + g.width() / 2, g.top() + g.height() / 2);
     const QWidget* parent = Button->parentWidget();
-    trap.MoveTo(parent != nullptr ? parent->mapToGlobal(centre) : centre);
+    return parent != nullptr ? parent->mapToGlobal(centre) : centre;
+}
+
+void CentreMouseOn(platform::PointerTrap& trap, const QWidget* Button)
+{
+    trap.MoveTo(ButtonCentreOnScreen(Button));
 }
 
 void FormRectOnScreen(const QWidget* Form, QPoint& TopLeft, QPoint& BottomRight, int DeltaWidth,

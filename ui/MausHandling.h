@@ -18,6 +18,8 @@ void UnclipMouse(platform::PointerTrap& trap);
 // Moves the pointer to the centre of a button: left + width / 2, top +
 // height / 2 in its parent, converted to the screen.
 void CentreMouseOn(platform::PointerTrap& trap, const QWidget* Button);
+// That centre.
+QPoint ButtonCentreOnScreen(const QWidget* Button);
 // TopLeft: the screen position of the form's client area (below its menu
 // bar); BottomRight: that point plus the form's outer size plus the deltas.
 void FormRectOnScreen(const QWidget* Form, QPoint& TopLeft, QPoint& BottomRight, int DeltaWidth,

@@ -2,7 +2,10 @@
 // The main window: the clock, the two entry rows, the alarm and clear
 // buttons and the menus. Its logic is split by concern over several files:
 // uhr3form01_layout.cpp (design, menus, shortcuts, help and about),
-// uhr3form01_control.cpp (creation, close, tick, arming, firing).
+// uhr3form01_control.cpp (creation, close, tick, arming, firing, the
+// pointer at an alarm), uhr3form01_entry.cpp (the time-entry gestures),
+// uhr3form01_sound.cpp (sound runs, their stop, end and test),
+// uhr3form01_tray.cpp (the tray icon).
 
 #include "Controls.h"
 #include "EventGuard.h"
@@ -152,6 +155,10 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The window manager maps, frames and moves the window when it likes,
+    // also after the pointer was put on a button or held: see FollowPointer.
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void BuildDesign();
@@ -179,6 +186,20 @@ private:
         Guarded(this, services_.messages, std::forward<F>(handler));
     }
 
+    // The pointer at an alarm (MausHandling): put on a button, held inside
+    // the window, freed. Each remembers what it did, so that FollowPointer
+    // can do it again where the window really is once the window manager
+    // has placed it.
+    void PutPointerOn(QWidget* button);
+    QRect HeldRect() const;
+    void HoldPointer();
+    void FreePointer();
+    void FollowPointer();
+
     Services services_;
     std::vector<QShortcut*> shortcuts_;
+    QWidget* pointerButton_ = nullptr;
+    QPoint pointerPutAt_;
+    bool pointerHeld_ = false;
+    QRect heldRect_;
 };

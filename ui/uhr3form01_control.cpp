@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QLabel>
 #include <QTimer>
 
@@ -129,6 +130,7 @@ void TUhrFormular::TimerTimer()
     // has closed, an alarm's confinement is taken back.
     if (services_.pointer != nullptr && QApplication::activePopupWidget() == nullptr) {
         services_.pointer->Reassert();
+        FollowPointer();
     }
 
     const TDateTime now = Now();
@@ -217,14 +219,8 @@ void TUhrFormular::FireAlarm()
     berprfen1->setEnabled(true);
     Ausblenden2->setEnabled(false);
 
-    if (services_.pointer != nullptr) {
-        CentreMouseOn(*services_.pointer, SpeedButton1);
-        QPoint topLeft;
-        QPoint bottomRight;
-        FormRectOnScreen(this, topLeft, bottomRight, -10, -60);
-        ClipMouse(*services_.pointer, topLeft.x(), topLeft.y(), bottomRight.x(), bottomRight.y(),
-                  windowHandle());
-    }
+    PutPointerOn(SpeedButton1);
+    HoldPointer();
     if (soundError) {
         std::rethrow_exception(soundError);
     }
@@ -363,9 +359,7 @@ void TUhrFormular::SpeedButton2Click()
         MinimiseToTray();
     } else {
         ClearInput();
-        if (services_.pointer != nullptr) {
-            UnclipMouse(*services_.pointer);
-        }
+        FreePointer();
     }
 }
 
@@ -427,4 +421,79 @@ void TUhrFormular::CheckCrashData()
         EditInMin->setText(qs(TwoDigits(MinuteOfTime(Duration))));
     }
     services_.dialogs->Exec(box);
+}
+
+void TUhrFormular::PutPointerOn(QWidget* button)
+{
+    if (services_.pointer == nullptr) {
+        return;
+    }
+    CentreMouseOn(*services_.pointer, button);
+    pointerButton_ = button;
+    pointerPutAt_ = ButtonCentreOnScreen(button);
+}
+
+QRect TUhrFormular::HeldRect() const
+{
+    // The rectangle is made for a frame and a caption of a given size; with
+    // another frame (or none) it can cut the buttons off. It always takes in
+    // the whole of the alarm and the clear button, so the pointer can be
+    // freed with the mouse.
+    QPoint topLeft;
+    QPoint bottomRight;
+    FormRectOnScreen(this, topLeft, bottomRight, -10, -60);
+    QRect held(topLeft, bottomRight - QPoint(1, 1));
+    for (const QWidget* button :
+         {static_cast<const QWidget*>(SpeedButton1), static_cast<const QWidget*>(SpeedButton2)}) {
+        held |= QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+    }
+    return held;
+}
+
+void TUhrFormular::HoldPointer()
+{
+    if (services_.pointer == nullptr) {
+        return;
+    }
+    heldRect_ = HeldRect();
+    ClipMouse(*services_.pointer, heldRect_.left(), heldRect_.top(), heldRect_.right() + 1,
+              heldRect_.bottom() + 1, windowHandle());
+    pointerHeld_ = true;
+}
+
+void TUhrFormular::FreePointer()
+{
+    pointerHeld_ = false;
+    pointerButton_ = nullptr;
+    if (services_.pointer != nullptr) {
+        UnclipMouse(*services_.pointer);
+    }
+}
+
+void TUhrFormular::FollowPointer()
+{
+    if (services_.pointer == nullptr || !isVisible()) {
+        return;
+    }
+    // Put on a button and not moved since: put there again, where the
+    // button is now.
+    if (pointerButton_ != nullptr && QCursor::pos() == pointerPutAt_ &&
+        ButtonCentreOnScreen(pointerButton_) != pointerPutAt_) {
+        PutPointerOn(pointerButton_);
+    }
+    if (pointerHeld_ && HeldRect() != heldRect_) {
+        HoldPointer();
+    }
+}
+
+void TUhrFormular::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    FollowPointer();
+}
+
+void TUhrFormular::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    FollowPointer();
 }

@@ -39,8 +39,8 @@ void TUhrFormular::StopRequest(bool fromAlarmButton)
     StopRequested = true;
     // Only the stop button frees the pointer; after a stop from the menu it
     // stays held until the clear button is clicked.
-    if (fromAlarmButton && services_.pointer != nullptr) {
-        UnclipMouse(*services_.pointer);
+    if (fromAlarmButton) {
+        FreePointer();
     }
     if (SpeakerEnabled && services_.sounds != nullptr) {
         services_.sounds->TerminateSpeaker();
@@ -71,16 +71,14 @@ void TUhrFormular::EndAlarm()
         SetHint(SpeedButton1, HintArm);
         SpeedButton2->setEnabled(!TestWithoutAlarm);
         ShowClearRole();
-        if (!TestWithoutAlarm && services_.pointer != nullptr) {
-            CentreMouseOn(*services_.pointer, SpeedButton1);
+        if (!TestWithoutAlarm) {
+            PutPointerOn(SpeedButton1);
         }
     } else {
         SpeedButton1->setEnabled(false);
         SpeedButton2->setEnabled(true);
         ShowClearRole();
-        if (services_.pointer != nullptr) {
-            CentreMouseOn(*services_.pointer, SpeedButton2);
-        }
+        PutPointerOn(SpeedButton2);
     }
 }
 
@@ -103,9 +101,7 @@ void TUhrFormular::berprfen1Click()
     SpeedButton1->setEnabled(true);
     SpeedButton1->SetDown(true);
     SetHint(SpeedButton1, HintStop);
-    if (services_.pointer != nullptr) {
-        CentreMouseOn(*services_.pointer, SpeedButton1);
-    }
+    PutPointerOn(SpeedButton1);
     Abstellen1->setEnabled(true);
     SpeedButton2->setEnabled(false);
     Lschen1->setEnabled(false);

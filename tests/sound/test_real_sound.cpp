@@ -346,7 +346,7 @@ TEST_F(RealSound, ATwentyFourBitDrumRollIsHeardAsItsSixteenBitOriginal)
     const auto from = std::size_t((*onset + IntoMs) * SinkRecorder::Rate / 1000);
     excerpt = Samples(excerpt.begin() + std::ptrdiff_t(from),
                       excerpt.begin() + std::ptrdiff_t(from + SinkRecorder::Rate));
-    const auto player = MakeQtWavePlayer();
+    const auto player = MakeWavePlayer();
     RunReports reports;
     const auto run = MakeRun(*player, reports);
     ASSERT_NO_FATAL_FAILURE(record());

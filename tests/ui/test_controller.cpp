@@ -57,9 +57,22 @@ TEST_F(WindowTest, TypicalAlarmFromEntryToClearing)
     ASSERT_FALSE(pointer.moves.empty());
     EXPECT_EQ(pointer.moves.back(), CentreOnScreen(w.SpeedButton1));
     ASSERT_TRUE(pointer.confined);
+    // The window's rectangle, widened where it would cut off the alarm or
+    // the clear button: both must stay wholly reachable.
     QPoint topLeft, bottomRight;
     FormRectOnScreen(&w, topLeft, bottomRight, -10, -60);
-    EXPECT_EQ(*pointer.confined, QRect(topLeft, bottomRight - QPoint(1, 1)));
+    const QRect alarmButton(w.SpeedButton1->mapToGlobal(QPoint(0, 0)), w.SpeedButton1->size());
+    const QRect clearButton(w.SpeedButton2->mapToGlobal(QPoint(0, 0)), w.SpeedButton2->size());
+    EXPECT_EQ(*pointer.confined,
+              QRect(topLeft, bottomRight - QPoint(1, 1)) | alarmButton | clearButton);
+    EXPECT_TRUE(pointer.confined->contains(clearButton)) << "the clear button is cut off";
+
+    // Placed anew by the window manager after the firing: held where the
+    // window now is.
+    w.move(w.pos() + QPoint(40, 30));
+    ASSERT_TRUE(pointer.confined);
+    EXPECT_TRUE(pointer.confined->contains(
+        QRect(w.SpeedButton2->mapToGlobal(QPoint(0, 0)), w.SpeedButton2->size())));
 
     // The stop click frees the pointer and asks the chords to end.
     QTest::mouseClick(w.SpeedButton1, Qt::LeftButton);
