@@ -62,9 +62,16 @@ protected:
         w.Einschalten1->trigger();
         at(10, 30, 0);
         w.TimerTimer();
+        // The window's rectangle, widened to take in the whole of the alarm
+        // and the clear button.
         QPoint topLeft, bottomRight;
         FormRectOnScreen(&w, topLeft, bottomRight, -10, -60);
-        return QRect(topLeft, bottomRight - QPoint(1, 1));
+        QRect held(topLeft, bottomRight - QPoint(1, 1));
+        for (const QWidget* button :
+             {static_cast<QWidget*>(w.SpeedButton1), static_cast<QWidget*>(w.SpeedButton2)}) {
+            held |= QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+        }
+        return held;
     }
 
     std::unique_ptr<platform::PointerTrap> realTrap;
