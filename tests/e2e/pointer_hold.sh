@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# The pointer at the alarm, on the window as the window manager really
+# placed it: fired from the tray, from the taskbar (no tray host), from a
+# visible window, and under a window manager that draws no frame. The
+# pointer lands on the alarm button, is held with the whole clear button in
+# reach, moves to the clear button when the sounds end, and a click there
+# frees it. Run under with-audio.sh and xvfb-run.
+#
+#   pointer_hold.sh PROGRAM tray|taskbar|visible|undecorated
+here=$(dirname "$0")
+source "$here/lib.sh"
+app=$1
+mode=$2
+
+case $mode in
+undecorated)
+    cat >"$work/rc.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <applications><application class="*"><decor>no</decor></application></applications>
+</openbox_config>
+XML
+    openbox_args=(--config-file "$work/rc.xml")
+    ;;
+tray | taskbar | visible) openbox_args=() ;;
+*) fail "unknown case $mode" ;;
+esac
+openbox --sm-disable "${openbox_args[@]}" >>"$work/openbox.log" 2>&1 &
+wait_for 10 sh -c "xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -q '(WINDOW)'" ||
+    fail "window manager did not start"
+if [ "$mode" = tray ]; then
+    trayer --edge bottom --align right --SetDockType true --widthtype pixel --width 64 \
+        --height 32 >/dev/null 2>&1 &
+    wait_for 10 sh -c 'xdotool search --name ^panel$ >/dev/null 2>&1' || fail "no tray host"
+fi
+
+libfaketime=$(ls /usr/lib/*/faketime/libfaketime.so.1 | head -n1)
+LD_PRELOAD="$libfaketime" FAKETIME="@2026-12-16 10:03:27 x60" FAKETIME_DONT_FAKE_MONOTONIC=1 \
+    "$app" >>"$work/app.log" 2>&1 &
+pid=$!
+main=$(wait_window '^Tirilo \.\.\.$') || fail "no main window"
+client_origin "$main"
+click_on EditMin 2
+sleep 0.3
+click_on SpeedButton1
+wait_for 5 sh -c "grep -q '^PlanWeckzeit=16.12.2026 ' '$ini'" || fail "not armed"
+
+case $mode in
+tray | taskbar)
+    # Hidden: to the tray where there is one, else minimised to the taskbar.
+    click_on SpeedButton2
+    wait_for 5 sh -c "! xwininfo -id $main | grep -q IsViewable" || fail "window not hidden"
+    ;;
+esac
+xdotool mousemove 5 5
+
+# The firing: on the alarm button of the window where it now is.
+wait_pointer_at 40 SpeedButton1 || fail "alarm did not fire on the alarm button: pointer at $(pointer)"
+screenshot "$work/fired.png"
+pointer_held || fail "pointer left the window: $(pointer)"
+# The whole clear button is in reach: both its far corners.
+for corner in "164 84" "196 111"; do
+    c=($corner)
+    xdotool mousemove --sync $((ox + c[0])) $((oy + c[1])) 2>/dev/null ||
+        xdotool mousemove $((ox + c[0])) $((oy + c[1]))
+    [ "$(pointer)" = "$((ox + c[0])) $((oy + c[1]))" ] ||
+        fail "clear button corner $corner out of reach: pointer at $(pointer)"
+done
+
+# The stop click; the end of the sounds puts the pointer on the clear
+# button, and a click there frees it.
+click_on SpeedButton1
+wait_pointer_at 30 SpeedButton2 || fail "pointer not on the clear button at the end: $(pointer)"
+click_on SpeedButton2
+xdotool mousemove 0 0
+wait_for 3 sh -c '[ "$(xdotool getmouselocation --shell | sed -n "s/^X=//p")" = 0 ]' ||
+    fail "pointer still held after the clear click: $(pointer)"
+
+xdotool windowactivate --sync "$main" key --clearmodifiers ctrl+b
+wait_exit "$pid"
+[ "$exit_code" = 0 ] || fail "end gave $exit_code"
+echo PASS
