@@ -6,7 +6,8 @@
 # reach, moves to the clear button when the sounds end, and a click there
 # frees it. Run under with-audio.sh and xvfb-run.
 #
-#   pointer_hold.sh PROGRAM tray|taskbar|visible|undecorated
+#   pointer_hold.sh PROGRAM tray|taskbar|visible|undecorated|moved
+# moved: the window manager moves the window just after the firing.
 here=$(dirname "$0")
 source "$here/lib.sh"
 app=$1
@@ -22,7 +23,7 @@ undecorated)
 XML
     openbox_args=(--config-file "$work/rc.xml")
     ;;
-tray | taskbar | visible) openbox_args=() ;;
+tray | taskbar | visible | moved) openbox_args=() ;;
 *) fail "unknown case $mode" ;;
 esac
 openbox --sm-disable "${openbox_args[@]}" >>"$work/openbox.log" 2>&1 &
@@ -57,6 +58,12 @@ xdotool mousemove 5 5
 # The firing: on the alarm button of the window where it now is.
 wait_pointer_at 40 SpeedButton1 || fail "alarm did not fire on the alarm button: pointer at $(pointer)"
 screenshot "$work/fired.png"
+if [ "$mode" = moved ]; then
+    xdotool windowmove "$main" 400 300
+    wait_for 5 sh -c "xwininfo -id $main | grep -q 'Absolute upper-left X: *40[0-9]'" ||
+        fail "the window manager did not move the window"
+    wait_pointer_at 5 SpeedButton1 || fail "pointer not on the moved alarm button: $(pointer)"
+fi
 pointer_held || fail "pointer left the window: $(pointer)"
 # The whole clear button is in reach: both its far corners.
 for corner in "164 84" "196 111"; do
