@@ -158,6 +158,7 @@ protected:
     // The window manager maps, frames and moves the window when it likes,
     // also after the pointer was put on a button or held: see FollowPointer.
     void moveEvent(QMoveEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -195,6 +196,8 @@ private:
     void HoldPointer();
     void FreePointer();
     void FollowPointer();
+    void CloseOurDialogs();
+    void BringOntoScreen();
 
     Services services_;
     std::vector<QShortcut*> shortcuts_;

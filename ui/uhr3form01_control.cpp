@@ -20,9 +20,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QDialog>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <exception>
 
 std::unique_ptr<QPixmap> ClearGlyph;
@@ -169,6 +174,10 @@ void TUhrFormular::UpdateCountdown()
 
 void TUhrFormular::FireAlarm()
 {
+    // A dialog of ours left open would block the stop button: closed first,
+    // the way its own close would (the settings dialog stores its values).
+    CloseOurDialogs();
+
     KeepAwake(false);
     RemoveAutostartEntry();
     if (SoundEnabled || SpeakerEnabled) {
@@ -209,6 +218,7 @@ void TUhrFormular::FireAlarm()
     if (!isVisible()) {
         show();
     }
+    BringOntoScreen();
     raise();
     activateWindow();
     HideTrayIcon();
@@ -447,6 +457,13 @@ QRect TUhrFormular::HeldRect() const
          {static_cast<const QWidget*>(SpeedButton1), static_cast<const QWidget*>(SpeedButton2)}) {
         held |= QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
     }
+    // A message box of ours open meanwhile (a drum roll that cannot play,
+    // say) is taken in, so that its button can be clicked.
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMessageBox*>(top) != nullptr && top->isVisible()) {
+            held |= top->frameGeometry();
+        }
+    }
     return held;
 }
 
@@ -496,4 +513,51 @@ void TUhrFormular::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     FollowPointer();
+}
+
+void TUhrFormular::CloseOurDialogs()
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(top);
+        if (dialog != nullptr && qobject_cast<QMessageBox*>(top) == nullptr &&
+            dialog->isVisible()) {
+            // Their one button is OK: none of them has a cancel.
+            dialog->accept();
+        }
+    }
+}
+
+void TUhrFormular::BringOntoScreen()
+{
+    // Partly off the screen (moved there by the user or the window manager),
+    // the stop and clear buttons could be out of reach: the window goes
+    // wholly onto the screen it mostly lies on.
+    const QRect frame = frameGeometry();
+    const QScreen* on = QGuiApplication::screenAt(frame.center());
+    if (on == nullptr) {
+        on = screen();
+    }
+    if (on == nullptr) {
+        return;
+    }
+    const QRect room = on->availableGeometry();
+    const int x =
+        std::clamp(frame.x(), room.left(), std::max(room.left(), room.right() + 1 - frame.width()));
+    const int y =
+        std::clamp(frame.y(), room.top(), std::max(room.top(), room.bottom() + 1 - frame.height()));
+    if (x != frame.x() || y != frame.y()) {
+        move(x, y);
+    }
+}
+
+bool TUhrFormular::eventFilter(QObject* watched, QEvent* event)
+{
+    // A message box that comes, moves or goes while the pointer is held: the
+    // held rectangle takes it in, once it has been placed.
+    if (pointerHeld_ && qobject_cast<QMessageBox*>(watched) != nullptr &&
+        (event->type() == QEvent::Show || event->type() == QEvent::Hide ||
+         event->type() == QEvent::Move)) {
+        QTimer::singleShot(0, this, [this] { FollowPointer(); });
+    }
+    return QMainWindow::eventFilter(watched, event);
 }

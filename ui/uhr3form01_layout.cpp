@@ -50,6 +50,8 @@ TUhrFormular::TUhrFormular(const Services& services, QWidget* parent)
     BuildDesign();
     BuildMenus();
     BindEvents();
+    // Message boxes of ours, watched while the pointer is held.
+    qApp->installEventFilter(this);
 }
 
 TUhrFormular::~TUhrFormular() = default;
@@ -338,7 +340,12 @@ void TUhrFormular::Einstellungen1Click()
 
     // There is no cancel: whichever way the dialog closes, even through an
     // error while it was shown, what it shows is stored.
+    bool stored = false;
     auto store = [&] {
+        if (stored) {
+            return;
+        }
+        stored = true;
         SpeakerLoops = static_cast<std::uint16_t>(dialog.SpinEdit2->value());
         SpeakerEnabled = dialog.CheckBox2->isChecked();
         if (SoundCardPresent) {
@@ -348,6 +355,8 @@ void TUhrFormular::Einstellungen1Click()
         SetCaptionForSounds(dialog.CheckBox1->isChecked() || dialog.CheckBox2->isChecked());
         show();
     };
+    // Stored as it closes, so that an alarm that closes it uses its values.
+    connect(&dialog, &QDialog::finished, this, [&] { store(); });
     try {
         services_.dialogs->Exec(dialog);
     } catch (...) {

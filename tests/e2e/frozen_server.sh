@@ -29,6 +29,11 @@ key() { xdotool windowactivate --sync "$main" key --clearmodifiers "$1"; }
 
 start_window_manager
 
+# Chords enough to ring until the stop click (a first start keeps the
+# values it reads, then writes its defaults): the alarm is still sounding
+# whenever it is looked at, even on a slow machine.
+printf '[Loops]\nSpeakerloop=255\n' >"$ini"
+
 # The start: the window shows while the server does not answer.
 freeze
 start_at "2026-12-16 10:03:27"

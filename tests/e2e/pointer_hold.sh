@@ -6,8 +6,12 @@
 # reach, moves to the clear button when the sounds end, and a click there
 # frees it. Run under with-audio.sh and xvfb-run.
 #
-#   pointer_hold.sh PROGRAM tray|taskbar|visible|undecorated|moved
-# moved: the window manager moves the window just after the firing.
+#   pointer_hold.sh PROGRAM tray|taskbar|visible|undecorated|moved|offscreen|dialog|errorbox
+# moved: the window manager moves the window just after the firing;
+# offscreen: the window lies partly off the screen when the alarm fires;
+# dialog: the about box is open when the alarm fires;
+# errorbox: the drum roll cannot be played, and its error box must be
+# reachable while the pointer is held.
 here=$(dirname "$0")
 source "$here/lib.sh"
 app=$1
@@ -23,7 +27,7 @@ undecorated)
 XML
     openbox_args=(--config-file "$work/rc.xml")
     ;;
-tray | taskbar | visible | moved) openbox_args=() ;;
+tray | taskbar | visible | moved | offscreen | dialog | errorbox) openbox_args=() ;;
 *) fail "unknown case $mode" ;;
 esac
 openbox --sm-disable "${openbox_args[@]}" >>"$work/openbox.log" 2>&1 &
@@ -33,6 +37,16 @@ if [ "$mode" = tray ]; then
     trayer --edge bottom --align right --SetDockType true --widthtype pixel --width 64 \
         --height 32 >/dev/null 2>&1 &
     wait_for 10 sh -c 'xdotool search --name ^panel$ >/dev/null 2>&1' || fail "no tray host"
+fi
+
+# Chords enough to ring until the stop click, so that the alarm is still
+# sounding whenever it is looked at (a first start keeps the values it
+# reads, then writes its defaults).
+printf '[Loops]\nSpeakerloop=255\n' >"$ini"
+if [ "$mode" = errorbox ]; then
+    # A drum roll in a format that does not play (mu-law), the user's own.
+    sox -n -r 8000 -e u-law -c 1 "$XDG_CONFIG_HOME/tirilo.wav" synth 1 sine 440 ||
+        fail "no mu-law wave"
 fi
 
 libfaketime=$(ls /usr/lib/*/faketime/libfaketime.so.1 | head -n1)
@@ -53,11 +67,55 @@ tray | taskbar)
     wait_for 5 sh -c "! xwininfo -id $main | grep -q IsViewable" || fail "window not hidden"
     ;;
 esac
+case $mode in
+offscreen)
+    xdotool windowmove "$main" 900 680
+    wait_for 5 sh -c "xwininfo -id $main | grep -q 'Absolute upper-left X: *90[0-9]'" ||
+        fail "the window was not moved partly off the screen"
+    ;;
+dialog)
+    # The about box, through the menu: the one dialog open while armed.
+    xdotool windowactivate --sync "$main" key --clearmodifiers alt+h
+    sleep 0.3
+    xdotool key --clearmodifiers f
+    settings=$(wait_window '^Tirilo \.\.\.  Info$') || fail "no about box"
+    ;;
+esac
 xdotool mousemove 5 5
 
 # The firing: on the alarm button of the window where it now is.
-wait_pointer_at 40 SpeedButton1 || fail "alarm did not fire on the alarm button: pointer at $(pointer)"
+wait_pointer_at 40 SpeedButton1 ||
+    fail "alarm did not fire on the alarm button: pointer at $(pointer)"
 screenshot "$work/fired.png"
+case $mode in
+offscreen)
+    client_origin "$main"
+    eval "$(xwininfo -id "$main" | sed -n 's/.*Absolute upper-left X: */wx=/p; s/.*Absolute upper-left Y: */wy=/p; s/.*Width: */ww=/p; s/.*Height: */wh=/p')"
+    ((wx >= 0 && wy >= 0 && wx + ww <= 1024 && wy + wh <= 768)) ||
+        fail "the window is not wholly on the screen: ${ww}x${wh}+${wx}+${wy}"
+    ;;
+dialog)
+    wait_for 5 sh -c "! xwininfo -id $settings 2>/dev/null | grep -q IsViewable" ||
+        fail "the about box is still open at the alarm"
+    ;;
+errorbox)
+    box=""
+    for _ in $(seq 50); do
+        box=$(xdotool search --onlyvisible --name '^Tirilo \.\.\.$' 2>/dev/null | grep -vx "$main" | head -n1) || true
+        [ -n "$box" ] && break
+        sleep 0.1
+    done
+    [ -n "$box" ] || fail "no error box for the drum roll"
+    sleep 0.5 # placed by the window manager; the held rectangle follows it
+    eval "$(xwininfo -id "$box" | sed -n 's/.*Absolute upper-left X: */bx=/p; s/.*Absolute upper-left Y: */by=/p; s/.*Width: */bw=/p; s/.*Height: */bh=/p')"
+    for corner in "$((bx + 2)) $((by + 2))" "$((bx + bw - 3)) $((by + bh - 3))"; do
+        xdotool mousemove $corner
+        sleep 0.1
+        [ "$(pointer)" = "$corner" ] || fail "error box corner $corner out of reach: pointer at $(pointer)"
+    done
+    press_return_on "$box" || fail "the error box did not close"
+    ;;
+esac
 if [ "$mode" = moved ]; then
     xdotool windowmove "$main" 400 300
     wait_for 5 sh -c "xwininfo -id $main | grep -q 'Absolute upper-left X: *40[0-9]'" ||
