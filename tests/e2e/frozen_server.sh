@@ -29,10 +29,10 @@ key() { xdotool windowactivate --sync "$main" key --clearmodifiers "$1"; }
 
 start_window_manager
 
-# Chords enough to ring until the stop click (a first start keeps the
-# values it reads, then writes its defaults): the alarm is still sounding
-# whenever it is looked at, even on a slow machine.
-printf '[Loops]\nSpeakerloop=255\n' >"$ini"
+# Chords enough to ring for half a minute (a first start keeps the values
+# it reads, then writes its defaults): the alarm is still sounding whenever
+# it is looked at, even on a slow machine, and a stop ends it.
+printf '[Loops]\nSpeakerloop=40\n' >"$ini"
 
 # The start: the window shows while the server does not answer.
 freeze
@@ -93,6 +93,8 @@ for _ in $(seq 20); do
 done
 heard || fail "no sound test heard from the server started again"
 screenshot "$shots/after-restart.png"
+# The test is stopped like an alarm, then the program ends.
+click_on SpeedButton1
 
 # The end is refused while the test still sounds: asked until it is over.
 for _ in $(seq 30); do
