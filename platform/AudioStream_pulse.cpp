@@ -53,13 +53,13 @@ pa_sample_format_t SampleFormat(const QAudioFormat& format)
     }
 }
 
-pa_sample_spec SampleSpec(const QAudioFormat& format)
+pa_sample_spec SampleLayout(const QAudioFormat& format)
 {
-    pa_sample_spec spec{};
-    spec.format = SampleFormat(format);
-    spec.rate = static_cast<std::uint32_t>(std::max(0, format.sampleRate()));
-    spec.channels = static_cast<std::uint8_t>(std::clamp(format.channelCount(), 0, 255));
-    return spec;
+    pa_sample_spec layout{};
+    layout.format = SampleFormat(format);
+    layout.rate = static_cast<std::uint32_t>(std::max(0, format.sampleRate()));
+    layout.channels = static_cast<std::uint8_t>(std::clamp(format.channelCount(), 0, 255));
+    return layout;
 }
 
 struct StreamCore;
@@ -87,7 +87,6 @@ public:
     // All below under the loop's lock.
     pa_context* context = nullptr;
     Clock::time_point failedAt{};
-    bool failedOnce = false;
     std::uint64_t nextId = 1;
     std::map<std::uint64_t, StreamCore*> streams;
 
@@ -169,7 +168,7 @@ private:
 struct StreamCore
 {
     std::uint64_t id = 0;
-    pa_sample_spec spec{};
+    pa_sample_spec samples{};
     int latencyMs = 0;
     AudioSource source;
     AudioEndNotice onEnd;
@@ -259,7 +258,7 @@ void OnWrite(pa_stream* stream, std::size_t room, void* data)
         return;
     }
     Arm(core, StallLimitMs);
-    const std::size_t frame = pa_frame_size(&core->spec);
+    const std::size_t frame = pa_frame_size(&core->samples);
     while (room >= frame) {
         void* buffer = nullptr;
         std::size_t size = room;
@@ -302,7 +301,7 @@ void OnStreamState(pa_stream* stream, void* data)
 void Connect(StreamCore* core)
 {
     Server& server = Server::Get();
-    core->stream = pa_stream_new(server.context, "Tirilo", &core->spec, nullptr);
+    core->stream = pa_stream_new(server.context, "Tirilo", &core->samples, nullptr);
     if (core->stream == nullptr) {
         End(core, AudioEnd::Failed);
         return;
@@ -312,7 +311,7 @@ void Connect(StreamCore* core)
     pa_buffer_attr attr;
     attr.maxlength = std::uint32_t(-1);
     attr.tlength = static_cast<std::uint32_t>(
-        pa_usec_to_bytes(pa_usec_t(core->latencyMs) * PA_USEC_PER_MSEC, &core->spec));
+        pa_usec_to_bytes(pa_usec_t(core->latencyMs) * PA_USEC_PER_MSEC, &core->samples));
     attr.prebuf = std::uint32_t(-1);
     attr.minreq = std::uint32_t(-1);
     attr.fragsize = std::uint32_t(-1);
@@ -356,7 +355,6 @@ void OnContextState(pa_context* context, void*)
     case PA_CONTEXT_TERMINATED: {
         if (context == server.context) {
             server.failedAt = Clock::now();
-            server.failedOnce = true;
         }
         server.FailAll(context);
         {
@@ -408,7 +406,6 @@ pa_context_state_t Server::Ensure()
     pa_context_set_state_callback(context, OnContextState, nullptr);
     if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
         failedAt = Clock::now();
-        failedOnce = true;
         return PA_CONTEXT_FAILED;
     }
     return pa_context_get_state(context);
@@ -468,8 +465,8 @@ private:
 
 bool AudioFormatPlayable(const QAudioFormat& format)
 {
-    const pa_sample_spec spec = SampleSpec(format);
-    return pa_sample_spec_valid(&spec) != 0;
+    const pa_sample_spec layout = SampleLayout(format);
+    return pa_sample_spec_valid(&layout) != 0;
 }
 
 std::unique_ptr<AudioStream> PlayAudio(const QAudioFormat& format, AudioSource source,
@@ -482,7 +479,7 @@ std::unique_ptr<AudioStream> PlayAudio(const QAudioFormat& format, AudioSource s
     Lock lock(server);
     auto* core = new StreamCore;
     core->id = server.nextId++;
-    core->spec = SampleSpec(format);
+    core->samples = SampleLayout(format);
     core->latencyMs = latencyMs;
     core->source = std::move(source);
     core->onEnd = std::move(onEnd);
@@ -530,11 +527,7 @@ bool AudioServerReachable()
 
 void ConnectAudioServer()
 {
-    Server& server = Server::Get();
-    if (server.loop != nullptr) {
-        Lock lock(server);
-        server.Ensure();
-    }
+    AudioServerReachable();
 }
 
 int CountAudioOutputs()

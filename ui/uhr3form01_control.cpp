@@ -135,7 +135,11 @@ void TUhrFormular::TimerTimer()
     // has closed, an alarm's confinement is taken back.
     if (services_.pointer != nullptr && QApplication::activePopupWidget() == nullptr) {
         services_.pointer->Reassert();
-        FollowPointer();
+        // Only a held pointer is checked each second; a pointer merely put
+        // on a button follows the window's own move events.
+        if (pointerHeld_) {
+            FollowPointer();
+        }
     }
 
     const TDateTime now = Now();
