@@ -12,6 +12,7 @@
 #include <Services.h>
 #include <SleepInhibitor.h>
 #include <SoundRun.h>
+#include <StartEnvironment.h>
 #include <WavePlayer.h>
 #include <speaker.h>
 #include <uhr3form01.h>
@@ -60,6 +61,7 @@ int main(int argc, char* argv[])
         !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
         qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "wayland" : "xcb");
     }
+    platform::PrepareStartEnvironment();
     // The sound server's answer to "is there an output?" is on its way while
     // Qt starts; the settings ask for it below.
     platform::ConnectAudioServer();

@@ -26,6 +26,9 @@ struct AudioChunk
 {
     std::size_t bytes = 0; // whole frames, at most the room offered
     bool last = false;     // nothing follows: the stream plays out and ends
+    // Bytes the source already knows beyond these: they are asked for at
+    // once, past the buffer's usual level (a few seconds at most per turn).
+    std::size_t ahead = 0;
 };
 
 // Where a stream's samples come from. Called on the sound server's thread,

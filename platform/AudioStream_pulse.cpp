@@ -31,6 +31,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int StartLimitMs = 3000;
 constexpr int StallLimitMs = 3000;
+// Audio a source knows ahead is written at most this far past the buffer's
+// level in one turn; well inside the stall limit, so the server still asks.
+constexpr pa_usec_t MaxAheadMs = 2000;
 // After a failed try to reach the server, the next try waits this long, so
 // that a player asking again at once hears "no device" instead of looping.
 constexpr auto RetryAfter = std::chrono::milliseconds(1000);
@@ -259,6 +262,8 @@ void OnWrite(pa_stream* stream, std::size_t room, void* data)
     }
     Arm(core, StallLimitMs);
     const std::size_t frame = pa_frame_size(&core->samples);
+    // Audio known ahead is taken once per turn, up to a bound.
+    bool tookAhead = false;
     while (room >= frame) {
         void* buffer = nullptr;
         std::size_t size = room;
@@ -285,6 +290,11 @@ void OnWrite(pa_stream* stream, std::size_t room, void* data)
                 pa_operation_unref(op);
             }
             return;
+        }
+        if (room < frame && chunk.ahead >= frame && !tookAhead) {
+            tookAhead = true;
+            room = std::min(chunk.ahead, pa_usec_to_bytes(MaxAheadMs * PA_USEC_PER_MSEC,
+                                                          &core->samples));
         }
     }
 }

@@ -1,5 +1,7 @@
 #include "DesktopServices.h"
 
+#include "StartEnvironment.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -29,6 +31,7 @@ bool HasHandler(const QString& mimeType)
         return false;
     }
     QProcess query;
+    query.setProcessEnvironment(ChildEnvironment());
     query.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), mimeType});
     if (!query.waitForFinished(3000)) {
         query.kill();
@@ -42,7 +45,14 @@ bool HasHandler(const QString& mimeType)
 bool Open(const QString& target, const QString& mimeType)
 {
     const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-    return !xdgOpen.isEmpty() && HasHandler(mimeType) && QProcess::startDetached(xdgOpen, {target});
+    if (xdgOpen.isEmpty() || !HasHandler(mimeType)) {
+        return false;
+    }
+    QProcess opener;
+    opener.setProgram(xdgOpen);
+    opener.setArguments({target});
+    opener.setProcessEnvironment(ChildEnvironment());
+    return opener.startDetached();
 }
 #else
 bool Open(const QString& target, const QString&)

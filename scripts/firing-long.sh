@@ -27,6 +27,9 @@
 #   FIRING_LOG    where the runs that failed and the summary are kept
 #                 (default $FIRING_BUILD/firing-<date>)
 set -euo pipefail
+# libfaketime leaves the files' times real: fontconfig must not take the
+# machine's font cache for stale and write it anew.
+export NO_FAKE_STAT=1
 
 if [[ "${1:-}" != --inner ]]; then
     cd "$(dirname "$0")/.."

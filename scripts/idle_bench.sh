@@ -5,21 +5,30 @@
 # Prints figures only; nothing here passes or fails on them.
 #
 #   BENCH_BUILD   build folder (default build)
-#   IDLE_SECONDS  real seconds per stretch (default 60); two stretches
+#   IDLE_SECONDS  real seconds per stretch (default 60); four stretches
 #   IDLE_AUDIO    1: a private PulseAudio server with a null sink
 #                 (scripts/with-audio.sh) instead of none
 #
-# Two stretches, each with a fresh tirilo armed from outside like a user
-# would (an alarm more than an hour ahead, so it never fires while measured):
-#   real clock   tirilo's clock runs at real speed;
-#   fast clock   libfaketime runs tirilo's clock 600/IDLE_SECONDS times as
-#                fast, so that ten armed minutes of its clock (600 ticks)
-#                pass in IDLE_SECONDS. Its figures are per minute and second
-#                of its own clock; what wakes by real time is undercounted
-#                there and libfaketime's own cost is counted.
-# The bare window has no clock: it runs unaccelerated through both stretches
-# and is measured over the same real seconds.
+# Four stretches, each with a fresh tirilo, armed from outside like a user
+# would (an alarm more than an hour ahead, so it never fires while measured)
+# where the stretch says so:
+#   waiting      not armed, the window shown: the clock alone;
+#   armed        armed, the window shown: the clock and the countdown;
+#   tray         armed and hidden to the tray host's icon (trayer), whose
+#                tooltip counts down;
+#   fast clock   armed and shown, with libfaketime running tirilo's clock
+#                600/IDLE_SECONDS times as fast, so that ten armed minutes
+#                of its clock (600 ticks) pass in IDLE_SECONDS. Its figures
+#                are per minute and second of its own clock; what wakes by
+#                real time is undercounted there and libfaketime's own cost
+#                is counted.
+# The bare window has no clock: it runs unaccelerated through all stretches
+# and is measured over the same real seconds. Targets (one tick a second is
+# the floor): at most 1.05 wake-ups per second and 15 ms CPU per minute.
 set -euo pipefail
+# libfaketime leaves the files' times real: fontconfig must not take the
+# machine's font cache for stale and write it anew.
+export NO_FAKE_STAT=1
 cd "$(dirname "$0")/.."
 export LC_ALL=C.UTF-8
 
@@ -63,11 +72,12 @@ arm() {
     wait_for 5 sh -c "grep -q '^PlanWeckzeit=.' '$ini'"
 }
 
-# stretch NAME FACTOR: a fresh tirilo with its clock FACTOR times as fast
-# (1: the real clock, no libfaketime), armed, then both programs measured
-# over the same IDLE_SECONDS.
+# stretch NAME FACTOR MODE: a fresh tirilo with its clock FACTOR times as
+# fast (1: the real clock, no libfaketime), armed unless MODE is waiting,
+# hidden to the tray if MODE is tray; then both programs measured over the
+# same IDLE_SECONDS.
 stretch() {
-    local name=$1 factor=$2 pid main
+    local name=$1 factor=$2 mode=$3 pid main
     # No planned alarm from the stretch before: the start shows no box.
     rm -f "$ini"
     if [[ "$factor" == 1 ]]; then
@@ -78,7 +88,15 @@ stretch() {
     fi
     pid=$!
     main=$(wait_window '^Tirilo \.\.\.$') || fail "no tirilo window"
-    arm "$main" || fail "arming wrote no planned alarm"
+    if [[ "$mode" != waiting ]]; then
+        arm "$main" || fail "arming wrote no planned alarm"
+    fi
+    if [[ "$mode" == tray ]]; then
+        xdotool windowactivate --sync "$main" key --clearmodifiers ctrl+i
+        wait_for 5 sh -c "! xwininfo -id $main | grep -q IsViewable" ||
+            fail "the window did not go to the tray"
+        xdotool mousemove 1019 763
+    fi
     sleep "$settle"
     snapshot "$pid" "$out/$name.tirilo.a"
     snapshot "$bare" "$out/$name.bare.a"
@@ -86,8 +104,9 @@ stretch() {
     snapshot "$pid" "$out/$name.tirilo.b"
     snapshot "$bare" "$out/$name.bare.b"
     echo "$factor" >"$out/$name.factor"
+    echo "$mode" >"$out/$name.mode"
     # Still armed and not fired: a firing alarm fetches the pointer.
-    if [ -z "$(planned)" ] || [ "$(pointer)" != "1019 763" ]; then
+    if [[ "$mode" != waiting ]] && { [ -z "$(planned)" ] || [ "$(pointer)" != "1019 763" ]; }; then
         echo "idle_bench.sh: the alarm did not stay armed in the $name stretch" >&2
         echo "bad" >"$out/$name.bad"
     fi
@@ -106,16 +125,22 @@ measure() {
     fi
     export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/bus"
     start_window_manager
+    # A notification area for the tray stretch, as on a desktop.
+    trayer --edge bottom --align left --SetDockType true --widthtype pixel --width 64 \
+        --height 32 >/dev/null 2>&1 &
+    wait_for 10 sh -c 'xdotool search --name ^panel$ >/dev/null 2>&1' || fail "no tray host"
     "$bin/bench_bare_window" >>"$work/bare.log" 2>&1 &
     bare=$!
     wait_window '^bare$' >/dev/null || fail "no bare window"
-    stretch real 1
+    stretch waiting 1 waiting
+    stretch armed 1 armed
+    stretch tray 1 tray
     libfaketime=""
     for candidate in /usr/lib/*/faketime/libfaketime.so.1; do
         [ -e "$candidate" ] && libfaketime=$candidate && break
     done
     if [ -n "$libfaketime" ]; then
-        stretch fast "$(awk -v s="$seconds" 'BEGIN { printf "%g", 600 / s }')"
+        stretch fast "$(awk -v s="$seconds" 'BEGIN { printf "%g", 600 / s }')" armed
     else
         echo "idle_bench.sh: no libfaketime, no fast clock stretch" >&2
     fi
@@ -206,22 +231,28 @@ value() { # NAME PROGRAM KEY
     figures "$1" "$2" | sed -n "s/^result .*\b$3=\([0-9.]*\).*/\1/p"
 }
 
-row() { # NAME LABEL KEY
+row() { # NAME LABEL KEY TARGET
     local bare tirilo ratio
     bare=$(value "$1" bare "$3")
     tirilo=$(value "$1" tirilo "$3")
     ratio=$(awk -v a="$tirilo" -v b="$bare" \
         'BEGIN { if (a != "-" && b != "-" && b > 0) printf "%.1f", a / b; else print "-" }')
-    printf '  %-28s %10s %10s %12s\n' "$2" "$bare" "$tirilo" "$ratio"
+    printf '  %-28s %10s %10s %12s %8s\n' "$2" "$bare" "$tirilo" "$ratio" "<= $4"
 }
 
 stretch_title() { # NAME
-    local factor
+    local factor mode
     factor=$(<"$out/$1.factor")
-    if [[ "$1" == real ]]; then
-        echo "real clock: $(value "$1" tirilo real_s) s armed"
+    mode=$(<"$out/$1.mode")
+    case $mode in
+    waiting) mode="not armed, shown" ;;
+    armed) mode="armed, shown" ;;
+    tray) mode="armed, in the tray" ;;
+    esac
+    if [[ "$factor" == 1 ]]; then
+        echo "real clock, $mode: $(value "$1" tirilo real_s) s"
     else
-        echo "clock x$factor: $(value "$1" tirilo clock_s) s of tirilo's clock armed" \
+        echo "clock x$factor, $mode: $(value "$1" tirilo clock_s) s of tirilo's clock" \
             "in $(value "$1" tirilo real_s) s"
     fi
     [[ -e "$out/$1.bad" ]] && echo "  (the alarm did not stay armed: these figures are void)"
@@ -229,20 +260,20 @@ stretch_title() { # NAME
 }
 
 stretches=()
-for name in real fast; do
+for name in waiting armed tray fast; do
     [[ -s "$out/$name.tirilo.b" ]] && stretches+=("$name")
 done
 
 echo
-echo "idle with an armed alarm, beside a bare window idling at the same time"
-echo "(Xvfb with openbox, a private session bus, $audio)"
-printf '  %-28s %10s %10s %12s\n' "" "bare" "tirilo" "tirilo/bare"
+echo "idle, beside a bare window idling at the same time"
+echo "(Xvfb with openbox and trayer, a private session bus, $audio)"
+printf '  %-28s %10s %10s %12s %8s\n' "" "bare" "tirilo" "tirilo/bare" "target"
 for name in "${stretches[@]}"; do
     stretch_title "$name"
-    row "$name" "CPU ms per armed minute" cpu_per_min
-    row "$name" "  on-CPU ms (schedstat)" sched_per_min
-    row "$name" "wake-ups per second" wakeups_per_s
-    row "$name" "  voluntary only" voluntary_per_s
+    row "$name" "CPU ms per minute" cpu_per_min "15"
+    row "$name" "  on-CPU ms (schedstat)" sched_per_min "15"
+    row "$name" "wake-ups per second" wakeups_per_s "1.05"
+    row "$name" "  voluntary only" voluntary_per_s "1.05"
 done
 echo "CPU ms from utime+stime in 1/$clk_tck s ticks, on-CPU ms from the threads'"
 echo "schedstat; wake-ups are context switches (voluntary + involuntary) of all"

@@ -10,6 +10,23 @@ scripts/install-deps.sh --tests
 export LC_ALL=C.UTF-8
 jobs=$(nproc)
 
+# The suite must leave the machine's font caches as it found them (a program
+# with faked file times once made fontconfig rewrite them, and every later
+# start rescanned all faces).
+font_caches() {
+    find /var/cache/fontconfig "${XDG_CACHE_HOME:-$HOME/.cache}/fontconfig" -type f \
+        -printf '%p %s %T@\n' 2>/dev/null | sort || true
+}
+fc-cache >/dev/null 2>&1 || true
+caches_before=$(font_caches)
+check_font_caches() {
+    if [[ "$(font_caches)" != "$caches_before" ]]; then
+        echo "test.sh: the tests changed the machine's font caches:" >&2
+        diff <(echo "$caches_before") <(font_caches) >&2 || true
+        exit 1
+    fi
+}
+
 # libFuzzer needs clang; the fuzz targets get a build folder of their own.
 CXX=clang++ scripts/build.sh build-fuzz -DTIRILO_WERROR=ON -DTIRILO_BUILD_FUZZ=ON \
     -DTIRILO_FUZZ_ONLY=ON
@@ -44,3 +61,4 @@ cmake --build build-tsan --target sound_tests sound_real_tests sound_server_loss
     soak_tests
 ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 300 \
     -R '\.|^sound_(real|server_loss|without_server)$'
+check_font_caches

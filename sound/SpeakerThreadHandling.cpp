@@ -5,13 +5,16 @@
 #include <AlarmState.h>
 #include <Globals.h>
 
+#include <array>
 #include <cstdint>
 
 void PlayChord()
 {
-    for (std::size_t i = 0; i < 4; ++i) {
-        PlayTone(ToneFrequency[i], ToneDuration[i]);
+    std::array<Note, 4> chord{};
+    for (std::size_t i = 0; i < chord.size(); ++i) {
+        chord[i] = {ToneFrequency[i], ToneDuration[i]};
     }
+    PlayNotes(chord);
 }
 
 TSpeakerThread::TSpeakerThread(std::function<void()> endNotice) : endNotice_(std::move(endNotice))

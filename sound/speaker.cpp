@@ -82,18 +82,41 @@ void SpeakerOff()
     Device()->Stop();
 }
 
-void PlayTone(std::uint16_t frequency, std::uint16_t duration)
+namespace {
+
+void Wait(std::uint16_t ms)
 {
     Sleeper sleep;
     {
         std::lock_guard lock(slotMutex);
         sleep = currentSleeper;
     }
-    SpeakerOn(frequency, duration);
     if (sleep) {
-        sleep(duration);
+        sleep(ms);
     } else {
-        DefaultSleep(duration);
+        DefaultSleep(ms);
     }
+}
+
+} // namespace
+
+void PlayTone(std::uint16_t frequency, std::uint16_t duration)
+{
+    SpeakerOn(frequency, duration);
+    Wait(duration);
     SpeakerOff();
+}
+
+void PlayNotes(std::span<const Note> notes)
+{
+    if (!Device()->Schedule(notes)) {
+        for (const Note& note : notes) {
+            PlayTone(note.frequency, note.duration);
+        }
+        return;
+    }
+    // The notes sound on their own; the caller is held as long as they do.
+    for (const Note& note : notes) {
+        Wait(note.duration);
+    }
 }

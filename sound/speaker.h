@@ -13,7 +13,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
+
+struct Note
+{
+    std::uint16_t frequency;
+    std::uint16_t duration; // ms
+};
 
 class ToneDevice
 {
@@ -22,6 +29,11 @@ public:
     // Starts the tone. A blocking back-end sounds it for duration ms here.
     virtual void Start(std::uint16_t frequency, std::uint16_t duration) = 0;
     virtual void Stop() = 0;
+    // Places the notes one after the other from now on, then silence, when
+    // the device can take them all at once (audio written ahead): no gap then
+    // comes between them however late the caller's thread runs. false: the
+    // device sounds one note at a time, started and stopped by the caller.
+    virtual bool Schedule(std::span<const Note> /*notes*/) { return false; }
 };
 
 class BytePort
@@ -64,3 +76,6 @@ void SpeakerOn(std::uint16_t frequency, std::uint16_t duration);
 void SpeakerOff();
 // One note: on, wait the duration, off.
 void PlayTone(std::uint16_t frequency, std::uint16_t duration);
+// Notes one after the other, joined; returns when the last has ended. The
+// device takes them all at once where it can, else one PlayTone each.
+void PlayNotes(std::span<const Note> notes);

@@ -9,6 +9,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -173,7 +174,11 @@ public:
                 return {bytes, true};
             }
         }
-        return {bytes, false};
+        // Notes already placed are written ahead, to the last one's fade: a
+        // chord in the server's buffer plays through whatever keeps this
+        // thread from its next turn.
+        const std::int64_t known = wave_.LastQueued() + RampFrames - wave_.Position();
+        return {bytes, false, std::size_t(std::max<std::int64_t>(known, 0)) * sizeof(std::int16_t)};
     }
 
     void Ended(std::uint64_t gen, platform::AudioEnd end)
@@ -256,11 +261,40 @@ public:
 
     void Start(std::uint16_t frequency, std::uint16_t) override
     {
+        Post([&](std::vector<Switch>& pending) { pending.push_back({Clock::now(), frequency}); });
+    }
+
+    bool Schedule(std::span<const Note> notes) override
+    {
+        Post([&](std::vector<Switch>& pending) {
+            Clock::time_point at = Clock::now();
+            for (const Note& note : notes) {
+                pending.push_back({at, note.frequency});
+                at += std::chrono::milliseconds(note.duration);
+            }
+            pending.push_back({at, 0});
+        });
+        return true;
+    }
+
+    void Stop() override
+    {
+        std::lock_guard lock(link_->mutex);
+        if (link_->awake) {
+            link_->pending.push_back({Clock::now(), 0});
+        }
+    }
+
+private:
+    // Leaves switches for the server's thread and starts a stream unless
+    // one is playing.
+    template <typename Add> void Post(Add add)
+    {
         std::unique_ptr<platform::AudioStream> previous;
         std::uint64_t gen = 0;
         {
             std::lock_guard lock(link_->mutex);
-            link_->pending.push_back({Clock::now(), frequency});
+            add(link_->pending);
             if (link_->awake) {
                 return;
             }
@@ -287,15 +321,6 @@ public:
         // Whatever is left in stream is stopped here, outside the lock.
     }
 
-    void Stop() override
-    {
-        std::lock_guard lock(link_->mutex);
-        if (link_->awake) {
-            link_->pending.push_back({Clock::now(), 0});
-        }
-    }
-
-private:
     QAudioFormat format_;
     std::shared_ptr<Link> link_;
 };

@@ -8,8 +8,12 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QResizeEvent>
+#include <QPaintEvent>
+
+#include <utility>
 
 #include <algorithm>
 
@@ -233,4 +237,114 @@ QPixmap LoadTransparentBitmap(const QString& resourcePath)
         }
     }
     return QPixmap::fromImage(image);
+}
+
+void SetChangedText(QLineEdit* edit, const QString& text)
+{
+    if (edit->text() != text) {
+        edit->setText(text);
+    }
+}
+
+struct TClockText::Line
+{
+    QString text;
+    QImage drawn;             // the whole control, background and text
+    std::vector<qreal> edges; // the x of each character's start, and the end
+};
+
+TClockText::TClockText(QWidget* parent) : QWidget(parent)
+{
+    // Every pixel comes from the drawn line: nothing below it is drawn.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+TClockText::~TClockText() = default;
+
+void TClockText::setText(const QString& text)
+{
+    if (text == text_) {
+        return;
+    }
+    const QString old = std::exchange(text_, text);
+    setAccessibleName(text_);
+    if (!isVisible()) {
+        return;
+    }
+    // Copies: laying out the second text may drop the first from the cache.
+    const std::vector<qreal> before = LaidOut(old).edges;
+    const std::vector<qreal> after = LaidOut(text_).edges;
+    if (old.size() != text_.size() || !qFuzzyCompare(before.back() + 1, after.back() + 1)) {
+        update(Covered(before, 0, old.size()) | Covered(after, 0, text_.size()));
+        return;
+    }
+    // A character is drawn again where it or its place changed.
+    QRegion changed;
+    for (qsizetype i = 0; i < text_.size(); ++i) {
+        const auto at = std::size_t(i);
+        if (old[i] != text_[i] || !qFuzzyCompare(before[at] + 1, after[at] + 1) ||
+            !qFuzzyCompare(before[at + 1] + 1, after[at + 1] + 1)) {
+            changed |= Covered(before, i, i + 1) | Covered(after, i, i + 1);
+        }
+    }
+    update(changed);
+}
+
+const TClockText::Line& TClockText::LaidOut(const QString& text)
+{
+    const qreal scale = devicePixelRatioF();
+    for (const Line& line : lines_) {
+        if (line.text == text && line.drawn.size() == size() * scale) {
+            return line;
+        }
+    }
+    // The texts of one minute are kept; older ones are not shown again.
+    if (lines_.size() >= 2) {
+        lines_.erase(lines_.begin());
+    }
+    Line line{text, QImage(size() * scale, QImage::Format_RGB32), {}};
+    line.drawn.setDevicePixelRatio(scale);
+    line.drawn.fill(palette().color(QPalette::Window));
+    {
+        // Drawn as a label draws its centred plain text.
+        QPainter painter(&line.drawn);
+        painter.setFont(font());
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(rect(), Qt::AlignCenter, text);
+    }
+    const QFontMetricsF metrics(font());
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        line.edges.push_back(metrics.horizontalAdvance(text.left(i)));
+    }
+    lines_.push_back(std::move(line));
+    return lines_.back();
+}
+
+QRect TClockText::Covered(const std::vector<qreal>& edges, qsizetype from, qsizetype to) const
+{
+    // Glyphs may reach a little beyond their advance on either side.
+    const qreal overhang = QFontMetricsF(font()).height() / 4;
+    const qreal x = (width() - edges.back()) / 2;
+    return QRectF(QPointF(x + edges[std::size_t(from)] - overhang, 0),
+                  QPointF(x + edges[std::size_t(to)] + overhang, height()))
+        .toAlignedRect();
+}
+
+void TClockText::paintEvent(QPaintEvent* event)
+{
+    const Line& line = LaidOut(text_);
+    QPainter painter(this);
+    for (const QRect& part : event->region()) {
+        painter.drawImage(part, line.drawn, QRectF(part.topLeft() * line.drawn.devicePixelRatio(),
+                                                   part.size() * line.drawn.devicePixelRatio()));
+    }
+}
+
+void TClockText::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange) {
+        lines_.clear();
+        update();
+    }
+    QWidget::changeEvent(event);
 }

@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+#include <vector>
+
 class QLabel;
 
 // Hints: the text a control shows on hover, and whether it shows it.
@@ -83,6 +85,10 @@ protected:
 // Two stacked arrow buttons, the up arrow above. An arrow acts when the left
 // button is released over it; held down it also acts 400 ms after the press
 // and then every 100 ms.
+// Sets the field's text unless it already shows it: setting a field's text
+// always moves its cursor, drops its selection and draws it.
+void SetChangedText(QLineEdit* edit, const QString& text);
+
 class TSpinButton : public QWidget
 {
     Q_OBJECT
@@ -109,3 +115,32 @@ private:
 // A bitmap resource with its transparent colour, the colour of its
 // bottom-left pixel, made transparent.
 QPixmap LoadTransparentBitmap(const QString& resourcePath);
+
+// The clock's line of text, drawn as a centred plain-text label would be,
+// at a fraction of the cost of a label that is set anew every second: each
+// text is drawn once into an image (the two texts of a minute alternate),
+// and a new text copies only the characters that differ from the last onto
+// the window, where the line keeps its width. Nothing is drawn while hidden.
+class TClockText : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TClockText(QWidget* parent);
+    ~TClockText() override;
+    QString text() const { return text_; }
+    void setText(const QString& text);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    struct Line;
+    const Line& LaidOut(const QString& text);
+    // The area the characters [from, to) of a line with these character
+    // edges cover.
+    QRect Covered(const std::vector<qreal>& edges, qsizetype from, qsizetype to) const;
+
+    QString text_;
+    std::vector<Line> lines_;
+};

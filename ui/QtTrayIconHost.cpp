@@ -28,7 +28,8 @@ void QtTrayIconHost::Remove()
 
 void QtTrayIconHost::SetTip(const QString& tip)
 {
-    if (icon_) {
+    // The tip is sent to the tray host on every change, so only a new one.
+    if (icon_ && icon_->toolTip() != tip) {
         icon_->setToolTip(tip);
     }
 }

@@ -129,7 +129,7 @@ public:
     QLabel* Label2 = nullptr;
     QLabel* Label3 = nullptr;
     TPanel* Panel2 = nullptr;
-    QLabel* TimeText = nullptr;
+    TClockText* TimeText = nullptr;
     QTimer* Timer = nullptr;
 
     QMenu* Datei1 = nullptr;

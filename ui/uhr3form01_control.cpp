@@ -170,8 +170,10 @@ void TUhrFormular::TimerTimer()
 void TUhrFormular::UpdateCountdown()
 {
     Duration = TimeDiff(AlarmTime, Now());
-    EditInStd->setText(DurationHoursText(Duration));
-    EditInMin->setText(qs(TwoDigits(MinuteOfTime(Duration))));
+    // The fields change once a minute: the other ticks leave them, their
+    // cursor and any selection alone, and draw nothing.
+    SetChangedText(EditInStd, DurationHoursText(Duration));
+    SetChangedText(EditInMin, qs(TwoDigits(MinuteOfTime(Duration))));
     RefreshTrayTip(QStringLiteral("  noch  ") + EditInStd->text() + QStringLiteral(" Std   ") +
                    EditInMin->text() + QStringLiteral(" Min  "));
 }

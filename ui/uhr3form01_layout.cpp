@@ -161,9 +161,10 @@ void TUhrFormular::BuildDesign()
 
     Panel2 = new TPanel(client, Colours::PanelGrey);
     Panel2->setGeometry(0, 0, 213, 42);
-    TimeText = makeLabel(Panel2, QString(), QRect(2, 2, 205, 34),
-                         DesignFont(QStringLiteral("Lucida Sans Unicode"), 27, true), Colours::Navy,
-                         Qt::AlignCenter);
+    TimeText = new TClockText(Panel2);
+    TimeText->setGeometry(2, 2, 205, 34);
+    TimeText->setFont(DesignFont(QStringLiteral("Lucida Sans Unicode"), 27, true));
+    SetColours(TimeText, Colours::PanelGrey, Colours::Navy);
     TimeText->setObjectName(QStringLiteral("TimeText"));
 
     Timer = new QTimer(this);

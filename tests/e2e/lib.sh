@@ -20,6 +20,10 @@ if [ ! -S "${XDG_RUNTIME_DIR:-/nonexistent}/pulse/native" ]; then
     mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 fi
 export QT_QPA_PLATFORM=xcb
+# A program run with libfaketime sees the files' real times: with faked
+# ones, fontconfig would take the machine's font cache for stale and, run as
+# root, write it anew, so every later start would rescan all faces.
+export NO_FAKE_STAT=1
 ini="$XDG_CONFIG_HOME/tirilo.ini"
 
 start_window_manager() {

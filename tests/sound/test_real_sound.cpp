@@ -28,6 +28,8 @@
 #include <cmath>
 #include <iostream>
 #include <numbers>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -367,19 +369,63 @@ TEST_F(RealSound, ATwentyFourBitDrumRollIsHeardAsItsSixteenBitOriginal)
     EXPECT_GT(Match(heard, excerpt, expected - 30, expected + 30, &at), 0.99);
 }
 
+// Threads that keep every core busy, as a parallel build on a loaded machine
+// does, at the sound thread's own priority.
+class BusyLoops
+{
+public:
+    explicit BusyLoops(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            threads_.emplace_back([this] {
+                volatile std::uint64_t spins = 0;
+                while (!stop_.load(std::memory_order_relaxed)) {
+                    spins = spins + 1;
+                }
+            });
+        }
+    }
+    ~BusyLoops()
+    {
+        stop_ = true;
+        for (std::thread& thread : threads_) {
+            thread.join();
+        }
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+};
+
 // The square-wave device set beforehand, or made when the chords start, as
-// in the program (where a PC speaker of the machine would be taken instead).
-class Chord : public RealSound, public ::testing::WithParamInterface<bool>
+// in the program (where a PC speaker of the machine would be taken instead);
+// and several chords while busy threads outnumber the cores four to one.
+struct ChordCase
+{
+    const char* name;
+    bool setBeforehand;
+    int busyThreads;
+    std::uint16_t chords;
+};
+void PrintTo(const ChordCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class Chord : public RealSound, public ::testing::WithParamInterface<ChordCase>
 {
 };
 
 TEST_P(Chord, ItsNotesHaveTheirPitchesAndLengthsAndJoin)
 {
+    const ChordCase& c = GetParam();
     for (std::size_t i = 0; i < 4; ++i) {
         ToneFrequency[i] = DefaultToneFrequency[i];
         ToneDuration[i] = DefaultToneDuration[i];
     }
-    if (GetParam()) {
+    SpeakerLoops = c.chords;
+    if (c.setBeforehand) {
         SetToneDevice(MakeSynthToneDevice());
     } else if (!FindPcSpeakerDevice().empty()) {
         GTEST_SKIP() << "this machine's PC speaker would sound the chord";
@@ -389,29 +435,43 @@ TEST_P(Chord, ItsNotesHaveTheirPitchesAndLengthsAndJoin)
     std::atomic<bool> ended{false};
     const auto started = Clock::now();
     {
+        const BusyLoops load(c.busyThreads);
         TSpeakerThread thread([&] { ended = true; });
-        ASSERT_TRUE(RunEventsUntil([&] { return ended.load(); }, 5000));
+        ASSERT_TRUE(RunEventsUntil([&] { return ended.load(); }, 5000 * c.chords));
     }
     const Samples heard = recorder.Stop(400);
 
     const int threshold = Peak(heard) / 10;
     ASSERT_GT(threshold, 0) << "the chord was not heard";
+    // Chords may follow each other with a pause or without; inside a chord
+    // the notes always join.
     const std::vector<Span> sounding = Segments(heard, threshold, 3);
-    ASSERT_EQ(sounding.size(), 1u)
-        << "the notes do not join: " << ::testing::PrintToString(sounding);
-    const std::vector<Tone> notes = Tones(heard, sounding[0]);
-    ASSERT_EQ(notes.size(), 4u) << ::testing::PrintToString(notes);
-    for (std::size_t i = 0; i < notes.size(); ++i) {
-        const double frequency = DefaultToneFrequency[i];
-        EXPECT_NEAR(notes[i].frequency, frequency, 0.02 * frequency) << "note " << i + 1;
-        EXPECT_NEAR(notes[i].span.LengthMs(), DefaultToneDuration[i], 20) << "note " << i + 1;
+    if (c.chords == 1) {
+        ASSERT_EQ(sounding.size(), 1u)
+            << "the notes do not join: " << ::testing::PrintToString(sounding);
     }
+    std::size_t heardNotes = 0;
+    for (const Span& span : sounding) {
+        const std::vector<Tone> notes = Tones(heard, span);
+        ASSERT_EQ(notes.size() % 4, 0u)
+            << "a chord broken up at " << span.startMs << " ms: " << ::testing::PrintToString(notes);
+        for (std::size_t i = 0; i < notes.size(); ++i) {
+            const double frequency = DefaultToneFrequency[i % 4];
+            EXPECT_NEAR(notes[i].frequency, frequency, 0.02 * frequency) << "note " << i + 1;
+            EXPECT_NEAR(notes[i].span.LengthMs(), DefaultToneDuration[i % 4], 20)
+                << "note " << i + 1;
+        }
+        heardNotes += notes.size();
+    }
+    EXPECT_EQ(heardNotes, 4u * c.chords);
     latency("chord", heard, threshold, started);
 }
 
-INSTANTIATE_TEST_SUITE_P(Device, Chord, ::testing::Bool(), [](const auto& info) {
-    return std::string(info.param ? "SetBeforehand" : "MadeWhenTheChordsStart");
-});
+INSTANTIATE_TEST_SUITE_P(Device, Chord,
+                         ::testing::Values(ChordCase{"SetBeforehand", true, 0, 1},
+                                           ChordCase{"MadeWhenTheChordsStart", false, 0, 1},
+                                           ChordCase{"UnderHeavyLoad", true, 8, 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct BadRollCase
 {

@@ -1,0 +1,67 @@
+#include "StartEnvironment.h"
+
+#include <QByteArray>
+#include <QFileInfo>
+
+#include <mutex>
+#include <vector>
+
+namespace platform {
+namespace {
+
+// The variables set here that were not set before.
+std::vector<const char*>& Added()
+{
+    static std::vector<const char*> added;
+    return added;
+}
+std::mutex addedMutex;
+
+void SetUnlessGiven(const char* name, const QByteArray& value)
+{
+    if (qEnvironmentVariableIsSet(name)) {
+        return;
+    }
+    qputenv(name, value);
+    std::lock_guard lock(addedMutex);
+    Added().push_back(name);
+}
+
+// A session bus the user has: an address given, or the socket of the
+// user's bus at its well-known place, which D-Bus finds by itself.
+bool SessionBusInSight()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+        return true;
+    }
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (runtime.isEmpty()) {
+        return false;
+    }
+    const QFileInfo bus(runtime + QStringLiteral("/bus"));
+    return bus.exists() && !bus.isDir() && !bus.isFile();
+}
+
+} // namespace
+
+void PrepareStartEnvironment()
+{
+    SetUnlessGiven("QT_XCB_NO_MITSHM", "1");
+    if (!SessionBusInSight()) {
+        // An address of no transport D-Bus knows: a connection fails at
+        // once, and no autolaunch runs.
+        SetUnlessGiven("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    }
+}
+
+QProcessEnvironment ChildEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    std::lock_guard lock(addedMutex);
+    for (const char* name : Added()) {
+        environment.remove(QString::fromLatin1(name));
+    }
+    return environment;
+}
+
+} // namespace platform
