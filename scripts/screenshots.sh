@@ -80,11 +80,11 @@ shoot "$main" main-tomorrow
 end
 
 # The box after a crash: the alarm missed, and one still ahead taken over.
-for case in "crash-missed 2026-12-25" "crash-taken-over 2026-12-24"; do
-    read -r name day <<<"$case"
-    printf '[Crashdaten]\nPlanWeckzeit=24.12.2026 23:58:58\n' >"$ini"
+for case in "crash-missed 2026-12-25 Leider" "crash-taken-over 2026-12-24 Noch"; do
+    read -r name day caption <<<"$case"
+    sed -i 's/^PlanWeckzeit=.*/PlanWeckzeit=24.12.2026 23:58:58/' "$ini"
     run "$day 20:00:00"
-    box=$(wait_window 'verpaßt!$') || fail "no box after the crash"
+    box=$(wait_window "^$caption.* verpa") || fail "no box after the crash"
     shoot "$box" "$name"
     press_return_on "$box" || fail "the box after the crash did not close"
     main=$(wait_window '^Tirilo \.\.\.$') || fail "no main window after the crash box"

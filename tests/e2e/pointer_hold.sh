@@ -90,7 +90,7 @@ xdotool mousemove 5 5
 
 # The firing: on the alarm button of the window where it now is.
 wait_pointer_at 40 SpeedButton1 ||
-    fail "alarm did not fire on the alarm button: pointer at $(pointer)"
+    fail "alarm did not fire on the alarm button: pointer at $(pointer), button at $(at SpeedButton1)"
 screenshot "$work/fired.png"
 case $mode in
 offscreen)
