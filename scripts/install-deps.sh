@@ -24,7 +24,7 @@ packages=(
   # run: the German texts of Qt's own boxes, Qt on a pure Wayland desktop
   qt6-translations-l10n qt6-wayland
   # fonts nearest to the designed faces
-  fonts-liberation fonts-dejavu-core fonts-comic-neue
+  fonts-liberation fonts-dejavu-core fonts-comic-neue fonts-wine
   # opening the help page and the maker's web page
   xdg-utils
 )

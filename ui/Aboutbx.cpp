@@ -5,6 +5,7 @@
 
 #include <DesktopServices.h>
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -16,6 +17,36 @@ void TLinkLabel::mouseReleaseEvent(QMouseEvent* event)
         emit Clicked();
     }
     QLabel::mouseReleaseEvent(event);
+}
+
+namespace {
+
+// The maker's name and site are build settings of any length: a text wider
+// than its label is drawn smaller until it fits, down to a readable size.
+void FitToWidth(QLabel* label)
+{
+    QFont font = label->font();
+    while (font.pixelSize() > 9 &&
+           QFontMetrics(font).boundingRect(label->text()).width() > label->contentsRect().width()) {
+        font.setPixelSize(font.pixelSize() - 1);
+    }
+    label->setFont(font);
+}
+
+} // namespace
+
+QString TAboutBox::ShownAddress(const QString& site)
+{
+    QString shown = site;
+    for (const QLatin1String scheme : {QLatin1String("https://"), QLatin1String("http://")}) {
+        if (shown.startsWith(scheme, Qt::CaseInsensitive)) {
+            shown.remove(0, scheme.size());
+        }
+    }
+    while (shown.endsWith(QLatin1Char('/'))) {
+        shown.chop(1);
+    }
+    return shown;
 }
 
 QString TAboutBox::MakerPage()
@@ -53,17 +84,22 @@ TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner)
     };
     Label1 = label(QStringLiteral("Tirilo ..."), QRect(7, 4, 88, 22),
                    DesignFont(QStringLiteral("Comic Sans MS"), 18), Colours::Teal);
-    Label4 = label(QStringLiteral("V3.00 - 07.11.2018"), QRect(9, 30, 93, 14),
+    // As wide as its text: Arial's hinted digits take a pixel more here.
+    Label4 = label(QStringLiteral("V3.00 - 07.11.2018"), QRect(9, 30, 100, 14),
                    DesignFont(QStringLiteral("Arial"), 11), Colours::Grey);
     Label3 = label(QStringLiteral(TIRILO_MAKER_NAME), QRect(9, 62, 120, 14),
                    DesignFont(QStringLiteral("Arial"), 11), Colours::Grey);
 
-    Label6 = new TLinkLabel(QStringLiteral(TIRILO_MAKER_SITE), panel);
+    FitToWidth(Label3);
+
+    // The address as one writes it: without its scheme and closing slash.
+    Label6 = new TLinkLabel(ShownAddress(QStringLiteral(TIRILO_MAKER_SITE)), panel);
     Label6->setGeometry(9, 90, 120, 16);
     Label6->setTextFormat(Qt::PlainText);
     QFont linkFont = DesignFont(QStringLiteral("MS Serif"), 13);
     linkFont.setUnderline(true);
     Label6->setFont(linkFont);
+    FitToWidth(Label6);
     SetColours(Label6, QColor(), Colours::Navy);
     Label6->setCursor(Qt::PointingHandCursor);
     Label6->setToolTip(QStringLiteral("Wenn Sie meine Internetseiten anschauen wollen ..."));

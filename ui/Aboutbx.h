@@ -25,6 +25,9 @@ public:
 
     // The page opened by the link: index.html of the maker's web site.
     static QString MakerPage();
+    // The web address as the box shows it: "https://example.org/" as
+    // "example.org".
+    static QString ShownAddress(const QString& site);
 
     void Label6Click();
 

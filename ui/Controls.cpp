@@ -1,9 +1,8 @@
 #include "Controls.h"
 
-#include <algorithm>
-
 #include <QBitmap>
 #include <QEvent>
+#include <QFontDatabase>
 #include <QHash>
 #include <QImage>
 #include <QKeyEvent>
@@ -48,12 +47,69 @@ bool ShowsHint(const QWidget* w)
     return w->property(ShowHintProperty).toBool();
 }
 
-QString InstalledFamily(const QString& designed)
+namespace {
+
+// Faces with the designed names and metrics that Debian installs outside
+// fontconfig's folders (package fonts-wine). Each file is added as an
+// application font the first time a window asks for its face, so a start
+// pays only for the faces of the main window, and nothing scans a folder.
+struct ApplicationFace
 {
+    const char* family;
+    bool bold;
+    const char* file;
+};
+constexpr ApplicationFace ApplicationFaces[] = {
+    {"Tahoma", false, "/usr/share/wine/fonts/tahoma.ttf"},
+    {"Tahoma", true, "/usr/share/wine/fonts/tahomabd.ttf"},
+    // A bitmap face with the designed glyphs in their one common size (a
+    // 13 px cell); bold is drawn from it.
+    {"MS Sans Serif", false, "/usr/share/wine/fonts/ms_sans_serif.ttf"},
+};
+
+// Whether the designed face itself can be used: installed for fontconfig
+// (the real one, say), or added from its file now.
+bool HasDesignedFace(const QString& family, bool bold)
+{
+    static QHash<QString, bool> installed; // asked before adding any of ours
+    static QHash<QString, bool> added;     // by file
+    auto known = installed.constFind(family);
+    if (known == installed.constEnd()) {
+        known = installed.insert(family, QFontDatabase::hasFamily(family));
+    }
+    if (*known) {
+        return true;
+    }
+    const ApplicationFace* face = nullptr;
+    for (const ApplicationFace& f : ApplicationFaces) {
+        if (family == QLatin1String(f.family) && (f.bold == bold || face == nullptr)) {
+            face = &f;
+        }
+    }
+    if (face == nullptr) {
+        return false;
+    }
+    const QString file = QString::fromLatin1(face->file);
+    auto done = added.constFind(file);
+    if (done == added.constEnd()) {
+        done = added.insert(file, QFontDatabase::addApplicationFont(file) >= 0);
+    }
+    return *done;
+}
+
+} // namespace
+
+QString InstalledFamily(const QString& designed, bool bold)
+{
+    if (HasDesignedFace(designed, bold)) {
+        return designed;
+    }
     // Asking fontconfig for a face it does not have costs a fallback search
     // per family at start-up; naming the stand-in directly avoids it.
     static const QHash<QString, QString> standIns{
         {QStringLiteral("Arial"), QStringLiteral("Liberation Sans")},
+        {QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif")},
+        {QStringLiteral("Courier New"), QStringLiteral("Liberation Mono")},
         {QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans")},
         {QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans")},
         {QStringLiteral("Lucida Sans Unicode"), QStringLiteral("DejaVu Sans")},
@@ -72,7 +128,7 @@ bool ShiftState::IsRightButtonAlone() const
 
 QFont DesignFont(const QString& family, int pixelSize, bool bold)
 {
-    QFont font(InstalledFamily(family));
+    QFont font(InstalledFamily(family, bold));
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;

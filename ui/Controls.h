@@ -33,10 +33,12 @@ struct ShiftState
     bool IsRightButtonAlone() const;
 };
 
-// The designed faces are Windows fonts; on Linux the nearest installed face
-// stands in (Liberation Sans for Arial, DejaVu Sans for Tahoma and MS Sans
-// Serif, Comic Neue for Comic Sans MS).
-QString InstalledFamily(const QString& designed);
+// The designed faces are Windows fonts. Tahoma and MS Sans Serif come with
+// their own names and metrics from Wine's fonts; elsewhere a face with the
+// designed metrics stands in (Liberation Sans for Arial, Liberation Serif
+// for Times New Roman and MS Serif) or, where Debian has none, the nearest
+// one (DejaVu Sans for Lucida Sans Unicode, Comic Neue for Comic Sans MS).
+QString InstalledFamily(const QString& designed, bool bold = false);
 QFont DesignFont(const QString& family, int pixelSize, bool bold = false);
 void SetColours(QWidget* w, const QColor& background, const QColor& text);
 

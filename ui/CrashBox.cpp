@@ -25,7 +25,7 @@ TForm1::TForm1(QWidget* owner) : QDialog(owner)
     };
     Label1 = line(QRect(7, 7, 143, 14), Colours::Teal);
     Label4 = line(QRect(7, 23, 143, 14), Colours::Teal);
-    Label2 = line(QRect(7, 38, 143, 15), Colours::Navy);
+    Label2 = line(QRect(7, 38, 112, 15), Colours::Navy);
     Label3 = line(QRect(7, 54, 143, 15), Colours::Teal);
 
     BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral(" "),

@@ -3,18 +3,23 @@
 #include "Colours.h"
 #include "Controls.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyle>
 
+#include <algorithm>
+
 namespace {
 
 // A count from 1 to 255 that changes only by its arrows and the arrow keys.
-QSpinBox* makeCount(QWidget* parent, const QRect& geometry, int value, const QString& hint)
+QSpinBox* makeCount(QWidget* parent, const QRect& geometry, int value, const QString& hint,
+                    QStyle* style)
 {
     auto* spin = new QSpinBox(parent);
     spin->setGeometry(geometry);
@@ -25,6 +30,7 @@ QSpinBox* makeCount(QWidget* parent, const QRect& geometry, int value, const QSt
         text->setReadOnly(true);
         text->setMaxLength(3);
     }
+    spin->setStyle(style);
     spin->setFont(DesignFont(QStringLiteral("Tahoma"), 15));
     SetColours(spin, Colours::PanelGrey, QColor());
     SetHint(spin, hint);
@@ -32,11 +38,50 @@ QSpinBox* makeCount(QWidget* parent, const QRect& geometry, int value, const QSt
     return spin;
 }
 
-QCheckBox* makeSwitch(QWidget* parent, const QString& caption, const QRect& geometry)
+// The controls as the dialog was designed for: tick boxes of 13 px (its
+// check boxes are 13 and 14 px high), and spin edits whose field holds
+// "255" beside narrow arrows. The widget set's own would cut them.
+class TDialogStyle : public QProxyStyle
+{
+public:
+    TDialogStyle() : QProxyStyle(QApplication::style()->name()) {}
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override
+    {
+        const int size = QProxyStyle::pixelMetric(metric, option, widget);
+        if (metric == PM_IndicatorWidth || metric == PM_IndicatorHeight) {
+            return std::min(size, 13);
+        }
+        return size;
+    }
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option,
+                         SubControl part, const QWidget* widget) const override
+    {
+        QRect r = QProxyStyle::subControlRect(control, option, part, widget);
+        if (control == CC_SpinBox) {
+            // The arrows lose ArrowsNarrower pixels on their left, the field
+            // gains them and FieldWider in all.
+            if (part == SC_SpinBoxUp || part == SC_SpinBoxDown) {
+                r.setLeft(std::min(r.right(), r.left() + ArrowsNarrower));
+            } else if (part == SC_SpinBoxEditField) {
+                r.adjust(-(FieldWider - ArrowsNarrower), 0, ArrowsNarrower, 0);
+            }
+        }
+        return r;
+    }
+
+private:
+    static constexpr int ArrowsNarrower = 5;
+    static constexpr int FieldWider = 8;
+};
+
+QCheckBox* makeSwitch(QWidget* parent, const QString& caption, const QRect& geometry,
+                      QStyle* style)
 {
     auto* box = new QCheckBox(caption, parent);
     box->setGeometry(geometry);
     box->setChecked(true);
+    box->setStyle(style);
     box->setFont(DesignFont(QStringLiteral("MS Sans Serif"), 15));
     SetColours(box, QColor(), Colours::Teal);
     return box;
@@ -68,12 +113,16 @@ TForm2::TForm2(QWidget* owner) : QDialog(owner)
     SetColours(panel, Colours::PanelGrey, QColor());
 
     // The order of creation is the tab order.
-    CheckBox1 = makeSwitch(panel, QStringLiteral("Trommel"), QRect(10, 18, 79, 14));
-    CheckBox2 = makeSwitch(panel, QStringLiteral("Piepser"), QRect(10, 54, 79, 13));
+    auto* dialogStyle = new TDialogStyle;
+    dialogStyle->setParent(this);
+    CheckBox1 = makeSwitch(panel, QStringLiteral("Trommel"), QRect(10, 18, 79, 14), dialogStyle);
+    CheckBox2 = makeSwitch(panel, QStringLiteral("Piepser"), QRect(10, 54, 79, 13), dialogStyle);
     SpinEdit1 =
-        makeCount(panel, QRect(89, 11, 45, 31), 10, QStringLiteral(" Anzahl der Trommelwirbel "));
+        makeCount(panel, QRect(89, 11, 45, 31), 10, QStringLiteral(" Anzahl der Trommelwirbel "),
+                  dialogStyle);
     SpinEdit2 =
-        makeCount(panel, QRect(89, 47, 45, 31), 3, QStringLiteral("Anzahl der a-moll-Akkorde "));
+        makeCount(panel, QRect(89, 47, 45, 31), 3, QStringLiteral("Anzahl der a-moll-Akkorde "),
+                  dialogStyle);
     Label1 = makeLabel(panel, QStringLiteral("Trommel-  wirbel"), QRect(141, 11, 46, 26));
     Label2 = makeLabel(panel, QStringLiteral("Pieps- akkorde"), QRect(141, 47, 39, 26));
 

@@ -154,10 +154,14 @@ void TUhrFormular::BuildDesign()
     Panel3->setFrameShape(QFrame::NoFrame);
     Panel3->setFont(DesignFont(QStringLiteral("Tahoma"), 12));
     const Qt::Alignment rowLabel = Qt::AlignLeft | Qt::AlignVCenter;
-    Label2 = makeLabel(Panel3, QStringLiteral("um .. "), QRect(6, 15, 53, 15),
-                       DesignFont(QStringLiteral("Arial"), 15, true), Colours::Teal, rowLabel);
-    Label3 = makeLabel(Panel3, QStringLiteral("in  ... "), QRect(6, 44, 53, 15),
-                       DesignFont(QStringLiteral("Arial"), 15, true), Colours::Navy, rowLabel);
+    // Bold Arial of 15 px is 17 px high from ascent to descent and draws
+    // "morgen" 55 px wide; the labels are 53 x 15. At 13 px its cell is the
+    // label's height, so that the descender of "morgen" stays whole.
+    const QFont rowFont = DesignFont(QStringLiteral("Arial"), 13, true);
+    Label2 = makeLabel(Panel3, QStringLiteral("um .. "), QRect(6, 15, 53, 15), rowFont,
+                       Colours::Teal, rowLabel);
+    Label3 = makeLabel(Panel3, QStringLiteral("in  ... "), QRect(6, 44, 53, 15), rowFont,
+                       Colours::Navy, rowLabel);
 
     Panel2 = new TPanel(client, Colours::PanelGrey);
     Panel2->setGeometry(0, 0, 213, 42);

@@ -94,6 +94,10 @@ screenshot() {
     import -window root "$1" 2>/dev/null || true
 }
 
+# The program's scale (QT_SCALE_FACTOR, a whole number): its pixels are
+# that many of the X server's.
+scale=${QT_SCALE_FACTOR:-1}
+
 # client_origin WID: sets ox, oy to the screen position of the window's
 # client area below its menu bar (the window is 122 pixels high below it).
 client_origin() {
@@ -103,7 +107,7 @@ client_origin() {
     info=$(xwininfo -id "$1")
     ox=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
     oy=$(($(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info") +
-        $(sed -n 's/.*Height: *//p' <<<"$info") - 122))
+        $(sed -n 's/.*Height: *//p' <<<"$info") - 122 * scale))
 }
 
 # Centres of the controls, in client coordinates of the main window.
@@ -115,7 +119,7 @@ declare -A control=(
 # at NAME: the screen position of a control's centre, as "x y".
 at() {
     local c=(${control[$1]})
-    echo "$((ox + c[0])) $((oy + c[1]))"
+    echo "$((ox + c[0] * scale)) $((oy + c[1] * scale))"
 }
 
 click_on() { # NAME [REPEAT]

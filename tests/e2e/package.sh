@@ -32,7 +32,7 @@ done
 # pages.
 depends=$(dpkg-deb -f "$deb" Depends)
 for dep in libqt6widgets6 libpulse0 libqt6dbus6 qt6-translations-l10n qt6-wayland \
-    fonts-liberation fonts-dejavu-core fonts-comic-neue xdg-utils; do
+    fonts-liberation fonts-dejavu-core fonts-comic-neue fonts-wine xdg-utils; do
     grep -qE "(^|, )$dep( |,|$)" <<<"$depends" || fail "package does not depend on $dep: $depends"
 done
 

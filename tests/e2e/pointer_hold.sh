@@ -6,16 +6,21 @@
 # reach, moves to the clear button when the sounds end, and a click there
 # frees it. Run under with-audio.sh and xvfb-run.
 #
-#   pointer_hold.sh PROGRAM tray|taskbar|visible|undecorated|moved|offscreen|dialog|errorbox
+#   pointer_hold.sh PROGRAM tray|taskbar|visible|undecorated|moved|offscreen|dialog|errorbox|scaled
 # moved: the window manager moves the window just after the firing;
 # offscreen: the window lies partly off the screen when the alarm fires;
 # dialog: the about box is open when the alarm fires;
 # errorbox: the drum roll cannot be played, and its error box must be
-# reachable while the pointer is held.
-here=$(dirname "$0")
-source "$here/lib.sh"
+# reachable while the pointer is held;
+# scaled: fired from the tray with the program scaled to twice the size
+# (QT_SCALE_FACTOR=2), so that its pixels are not the X server's.
 app=$1
 mode=$2
+if [ "$mode" = scaled ]; then
+    export QT_SCALE_FACTOR=2
+fi
+here=$(dirname "$0")
+source "$here/lib.sh"
 
 case $mode in
 undecorated)
@@ -27,13 +32,13 @@ undecorated)
 XML
     openbox_args=(--config-file "$work/rc.xml")
     ;;
-tray | taskbar | visible | moved | offscreen | dialog | errorbox) openbox_args=() ;;
+tray | taskbar | visible | moved | offscreen | dialog | errorbox | scaled) openbox_args=() ;;
 *) fail "unknown case $mode" ;;
 esac
 openbox --sm-disable "${openbox_args[@]}" >>"$work/openbox.log" 2>&1 &
 wait_for 10 sh -c "xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -q '(WINDOW)'" ||
     fail "window manager did not start"
-if [ "$mode" = tray ]; then
+if [ "$mode" = tray ] || [ "$mode" = scaled ]; then
     trayer --edge bottom --align right --SetDockType true --widthtype pixel --width 64 \
         --height 32 >/dev/null 2>&1 &
     wait_for 10 sh -c 'xdotool search --name ^panel$ >/dev/null 2>&1' || fail "no tray host"
@@ -61,7 +66,7 @@ click_on SpeedButton1
 wait_for 5 sh -c "grep -q '^PlanWeckzeit=16.12.2026 ' '$ini'" || fail "not armed"
 
 case $mode in
-tray | taskbar)
+tray | taskbar | scaled)
     # Hidden: to the tray where there is one, else minimised to the taskbar.
     click_on SpeedButton2
     wait_for 5 sh -c "! xwininfo -id $main | grep -q IsViewable" || fail "window not hidden"
@@ -85,7 +90,7 @@ xdotool mousemove 5 5
 
 # The firing: on the alarm button of the window where it now is.
 wait_pointer_at 40 SpeedButton1 ||
-    fail "alarm did not fire on the alarm button: pointer at $(pointer)"
+    fail "alarm did not fire on the alarm button: pointer at $(pointer), button at $(at SpeedButton1)"
 screenshot "$work/fired.png"
 case $mode in
 offscreen)
@@ -126,9 +131,9 @@ pointer_held || fail "pointer left the window: $(pointer)"
 # The whole clear button is in reach: both its far corners.
 for corner in "164 84" "196 111"; do
     c=($corner)
-    xdotool mousemove --sync $((ox + c[0])) $((oy + c[1])) 2>/dev/null ||
-        xdotool mousemove $((ox + c[0])) $((oy + c[1]))
-    [ "$(pointer)" = "$((ox + c[0])) $((oy + c[1]))" ] ||
+    x=$((ox + c[0] * scale)) y=$((oy + c[1] * scale))
+    xdotool mousemove --sync $x $y 2>/dev/null || xdotool mousemove $x $y
+    [ "$(pointer)" = "$x $y" ] ||
         fail "clear button corner $corner out of reach: pointer at $(pointer)"
 done
 
