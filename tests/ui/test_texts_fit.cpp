@@ -106,6 +106,12 @@ Shown OfLabel(const QLabel* l)
     return {l->text(), l->font(), box, l->alignment(), l->wordWrap()};
 }
 
+// The clock's line, drawn as a centred label.
+Shown OfClock(const TClockText* c)
+{
+    return {c->text(), c->font(), c->contentsRect(), Qt::AlignCenter, false};
+}
+
 // The text of a line edit: its frame, text margins and the fixed inner
 // margins of the widget (2 px beside, 1 px above and below), and a pixel
 // for the cursor after the text, which the line edit keeps in view.
@@ -156,6 +162,11 @@ std::vector<std::pair<std::string, Shown>> TextsOf(QWidget* window)
     for (QLabel* l : window->findChildren<QLabel*>()) {
         if (l->isVisibleTo(window) && l->pixmap().isNull()) {
             add(l, OfLabel(l));
+        }
+    }
+    for (TClockText* c : window->findChildren<TClockText*>()) {
+        if (c->isVisibleTo(window)) {
+            add(c, OfClock(c));
         }
     }
     for (QLineEdit* e : window->findChildren<QLineEdit*>()) {
@@ -287,7 +298,7 @@ TEST_F(WindowTest, MainWindowTextsFitInEverySituation)
         for (int m = 0; m < 60; ++m) {
             w.TimeText->setText(QStringLiteral("%1:%2  ").arg(h, 2, 10, QLatin1Char('0')).arg(
                 m, 2, 10, QLatin1Char('0')));
-            ASSERT_EQ(Cut(OfLabel(w.TimeText)), "") << w.TimeText->text().toStdString();
+            ASSERT_EQ(Cut(OfClock(w.TimeText)), "") << w.TimeText->text().toStdString();
         }
     }
     for (QLineEdit* field : {w.EditStd, w.EditMin, w.EditInStd, w.EditInMin}) {
