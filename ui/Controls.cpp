@@ -278,7 +278,9 @@ void TSpinButton::resizeEvent(QResizeEvent* event)
 
 QPixmap LoadTransparentBitmap(const QString& resourcePath)
 {
-    QImage image(resourcePath);
+    // The format named: a resource name without suffix would otherwise make
+    // the reader load every image plugin to ask which one knows the data.
+    QImage image(resourcePath, "BMP");
     if (image.isNull()) {
         return {};
     }
