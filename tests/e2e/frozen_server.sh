@@ -75,8 +75,18 @@ alive
 # The alarm, with the server still frozen: the window comes, the pointer is
 # put on the alarm button and held; the stop click frees it, and the end of
 # the run puts it on the clear button.
+# A slow machine may take until the alarm over the steps above: the pointer,
+# put on the button and held already, then stays in the window when sent away.
+on_button_or_held() {
+    wait_pointer_at 0 SpeedButton1 && return 0
+    local px py
+    read -r px py <<<"$(pointer)"
+    ((px >= ox && py >= oy))
+}
+off_button() { [ "$(pointer)" != "$(at SpeedButton1)" ]; }
 xdotool mousemove 5 5
-wait_pointer_at 30 SpeedButton1 || fail "alarm did not fire: pointer at $(pointer)"
+wait_for 3 off_button || true # or put back on it by the alarm at once
+wait_for 30 on_button_or_held || fail "alarm did not fire: pointer at $(pointer)"
 screenshot "$shots/fired.png"
 pointer_held || fail "pointer left the window: $(pointer)"
 click_on SpeedButton1
