@@ -5,6 +5,7 @@
 #include <Autostart.h>
 #include <EventGuard.h>
 #include <FeedbackSounds.h>
+#include <FontWarmup.h>
 #include <Globals.h>
 #include <IniFile.h>
 #include <InstanceGuard.h>
@@ -62,6 +63,7 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "wayland" : "xcb");
     }
     platform::PrepareStartEnvironment();
+    platform::FontWarmup fontWarmup;
     // The sound server's answer to "is there an output?" is on its way while
     // Qt starts; the settings ask for it below.
     platform::ConnectAudioServer();
@@ -126,6 +128,7 @@ int main(int argc, char* argv[])
     const std::unique_ptr<platform::SleepInhibitor> inhibitor = platform::MakeSleepInhibitor();
     services.inhibitor = inhibitor.get();
 
+    fontWarmup.Wait();
     auto window = std::make_unique<TUhrFormular>(services);
     mainWindow = window.get();
     Guarded(window.get(), services.messages, [&] { window->FormCreate(); });

@@ -75,7 +75,12 @@ bool HasDesignedFace(const QString& family, bool bold)
     static QHash<QString, bool> added;     // by file
     auto known = installed.constFind(family);
     if (known == installed.constEnd()) {
-        known = installed.insert(family, QFontDatabase::hasFamily(family));
+        // The installed families as listed, not hasFamily(): that also
+        // resolves the name through fontconfig's substitution rules, a
+        // costly search at start-up, and would take a rule's stand-in for
+        // the face itself.
+        static const QStringList families = QFontDatabase::families();
+        known = installed.insert(family, families.contains(family, Qt::CaseInsensitive));
     }
     if (*known) {
         return true;
