@@ -108,24 +108,14 @@ int main(int argc, char* argv[])
     // the sound run, which reports the end of each source to the window.
     const std::unique_ptr<MediaPlayer> mediaPlayer1 = MakeWavePlayer();
     const std::unique_ptr<FeedbackSounds> feedback = MakeFeedbackSounds();
-    TUhrFormular* mainWindow = nullptr;
-    auto soundRun = std::make_unique<TSoundRun>(
-        *mediaPlayer1, feedback.get(),
-        [&mainWindow](bool otherEnabled, bool otherDone) {
-            if (mainWindow != nullptr) {
-                mainWindow->AlarmSoundEnded(otherEnabled, otherDone);
-            }
-        },
-        [&mainWindow, &services](const std::exception& error) {
-            ShowHandlerError(mainWindow, services.messages, error);
-        });
+    auto soundRun = std::make_unique<TSoundRun>(*mediaPlayer1, feedback.get());
     services.sounds = soundRun.get();
     // While an alarm is armed the machine does not go to sleep by itself.
     const std::unique_ptr<platform::SleepInhibitor> inhibitor = platform::MakeSleepInhibitor();
     services.inhibitor = inhibitor.get();
 
     auto window = std::make_unique<TUhrFormular>(services);
-    mainWindow = window.get();
+    ConnectSoundRun(*soundRun, *window);
     Guarded(window.get(), services.messages, [&] { window->FormCreate(); });
     window->CentreOnDesktop();
     window->show();
@@ -144,7 +134,6 @@ int main(int argc, char* argv[])
     FreeGlyphs();
     // The speaker unit: a chord still playing ends with its chord, then the
     // speaker is silenced.
-    mainWindow = nullptr;
     soundRun.reset();
     SpeakerOff();
     try {

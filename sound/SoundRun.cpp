@@ -1,15 +1,12 @@
 #include "SoundRun.h"
 
-#include <AlarmState.h>
 #include <DesktopServices.h>
 #include <Globals.h>
 
 #include <QFileInfo>
 
-TSoundRun::TSoundRun(MediaPlayer& player, FeedbackSounds* feedback, EndReport alarmSoundEnded,
-                     ErrorReport showError)
-    : MediaPlayer1(player), feedback_(feedback), AlarmSoundEnded(std::move(alarmSoundEnded)),
-      showError_(std::move(showError))
+TSoundRun::TSoundRun(MediaPlayer& player, FeedbackSounds* feedback)
+    : MediaPlayer1(player), feedback_(feedback)
 {
     connect(this, &TSoundRun::SpeakerThreadEnded, this, &TSoundRun::SpeakerEndNotice,
             Qt::QueuedConnection);
@@ -17,9 +14,7 @@ TSoundRun::TSoundRun(MediaPlayer& player, FeedbackSounds* feedback, EndReport al
         try {
             MediaPlayer1Notify(kind);
         } catch (const std::exception& error) {
-            if (showError_) {
-                showError_(error);
-            }
+            emit NoticeFailed(QString::fromUtf8(error.what()));
         }
     };
 }
@@ -48,6 +43,7 @@ void TSoundRun::StartAlarmSounds(bool WithSound, bool WithSpeaker)
     if (WithSpeaker) {
         // The speaker starts before the wave.
         SpeakerThread.reset();
+        SpeakerDone = false;
         SpeakerThread = std::make_unique<TSpeakerThread>([this] { emit SpeakerThreadEnded(); });
     }
     if (!WithSound || StopRequested) {
@@ -111,32 +107,45 @@ void TSoundRun::MediaPlayer1Notify(NotifyKind /*kind*/)
 void TSoundRun::EndWaveSide()
 {
     MediaPlayer1.Close();
-    WaveDone = true;
     WavePlayCount = 1;
     StopRequested = false;
-    AlarmSoundEnded(SpeakerEnabled, SpeakerDone);
+    SourceEnded(Source::Wave);
 }
 
 void TSoundRun::EndWaveSideLater()
 {
-    // Queued like a notice, so it comes after the handler in progress (and
-    // after the error it raises has been shown).
     QMetaObject::invokeMethod(
         this, [this] { EndWaveSide(); }, Qt::QueuedConnection);
 }
 
 void TSoundRun::SpeakerEndNotice()
 {
-    SpeakerDone = true;
     SpeakerThread.reset();
-    AlarmSoundEnded(SoundEnabled, WaveDone);
+    SourceEnded(Source::Speaker);
 }
 
-void TSoundRun::TerminateSpeaker()
+void TSoundRun::SourceEnded(Source source)
 {
-    if (SpeakerThread) {
+    if (source == Source::Wave) {
+        WaveDone = true;
+        emit AlarmSourceEnded(SpeakerEnabled, SpeakerDone);
+    } else {
+        SpeakerDone = true;
+        emit AlarmSourceEnded(SoundEnabled, WaveDone);
+    }
+}
+
+void TSoundRun::RequestStop(bool WithSpeaker)
+{
+    StopRequested = true;
+    if (WithSpeaker && SpeakerThread) {
         SpeakerThread->Terminate();
     }
+}
+
+void TSoundRun::RunEnded()
+{
+    StopRequested = false;
 }
 
 void TSoundRun::PlayClickSound(bool DevicePresent)

@@ -24,6 +24,7 @@ class QLabel;
 class QMenu;
 class QShortcut;
 class QTimer;
+class TSoundRun;
 
 // The two glyphs of the second button, loaded when the window is created and
 // freed at shutdown; a button given one keeps its own copy.
@@ -206,3 +207,7 @@ private:
     bool pointerHeld_ = false;
     QRect heldRect_;
 };
+
+// The one place where a sound run and the window are wired: the run's end
+// reports go to AlarmSoundEnded, the errors of its notices to the error box.
+void ConnectSoundRun(TSoundRun& run, TUhrFormular& window);

@@ -8,8 +8,18 @@
 
 #include <AlarmState.h>
 #include <Globals.h>
+#include <SoundRun.h>
 
 #include <QAction>
+
+void ConnectSoundRun(TSoundRun& run, TUhrFormular& window)
+{
+    QObject::connect(&run, &TSoundRun::AlarmSourceEnded, &window, &TUhrFormular::AlarmSoundEnded);
+    // Shown the way the window shows the errors of its own handlers.
+    QObject::connect(&run, &TSoundRun::NoticeFailed, &window, [&window](const QString& message) {
+        window.services().messages->Error(&window, message);
+    });
+}
 
 using namespace Texts;
 
@@ -36,14 +46,13 @@ void TUhrFormular::PlayErrorSound(bool DevicePresent)
 
 void TUhrFormular::StopRequest(bool fromAlarmButton)
 {
-    StopRequested = true;
     // Only the stop button frees the pointer; after a stop from the menu it
     // stays held until the clear button is clicked.
     if (fromAlarmButton) {
         FreePointer();
     }
-    if (SpeakerEnabled && services_.sounds != nullptr) {
-        services_.sounds->TerminateSpeaker();
+    if (services_.sounds != nullptr) {
+        services_.sounds->RequestStop(SpeakerEnabled);
     }
 }
 
@@ -59,7 +68,9 @@ void TUhrFormular::AlarmSoundEnded(bool OtherEnabled, bool OtherDone)
 void TUhrFormular::EndAlarm()
 {
     Ringing = false;
-    StopRequested = false;
+    if (services_.sounds != nullptr) {
+        services_.sounds->RunEnded();
+    }
 
     SpeedButton1->SetDown(false);
     Abstellen1->setEnabled(false);
