@@ -9,6 +9,7 @@
 
 #include "Controls.h"
 #include "EventGuard.h"
+#include "Looks.h"
 #include "Services.h"
 
 #include <QKeySequence>
@@ -163,6 +164,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Sets the controls as the look's row says; its empty cells are left.
+    void ShowLook(const Look& look);
+    Situation CurrentSituation() const;
     void BuildDesign();
     void BuildMenus();
     void BindEvents();
@@ -172,8 +176,6 @@ private:
     // "Tirilo ..." while a sound source is on; otherwise the message, then
     // "Mirilo ...".
     void SetCaptionForSounds(bool anySoundOn);
-    // The second button as the clear button: its glyph and hint.
-    void ShowClearRole();
     // The machine stays awake while an alarm is armed.
     void KeepAwake(bool armed);
     void StepOrRefuse(void (*step)(bool&));

@@ -73,7 +73,7 @@ void TUhrFormular::BindControllerEvents()
 
 void TUhrFormular::FormCreate()
 {
-    Ausblenden2->setEnabled(false);
+    ShowLook(Look::Created);
 
     // The fields get an empty context menu: a right click opens nothing and
     // stays free for the step-down gesture.
@@ -113,12 +113,6 @@ void TUhrFormular::KeepAwake(bool armed)
     }
 }
 
-void TUhrFormular::ShowClearRole()
-{
-    SpeedButton2->setIcon(ClearIcon());
-    SetHint(SpeedButton2, HintClear);
-}
-
 bool TUhrFormular::FormCloseQuery()
 {
     return !SpeedButton1->Down();
@@ -154,10 +148,7 @@ void TUhrFormular::TimerTimer()
     }
     TimeText->setText(clock);
 
-    if (Testing || Ringing) {
-        return;
-    }
-    if (!SpeedButton1->Down() || !SpeedButton1->isEnabled()) {
+    if (CurrentSituation() != Situation::Armed) {
         return;
     }
     if (TimeReached(AlarmTime)) {
@@ -186,25 +177,10 @@ void TUhrFormular::FireAlarm()
     RemoveAutostartEntry();
     if (SoundEnabled || SpeakerEnabled) {
         Ringing = true;
-        Abstellen1->setEnabled(true);
-        SpeedButton1->setEnabled(true);
-        SpeedButton1->SetDown(true);
-        SetHint(SpeedButton1, HintStop);
-        SpeedButton2->setEnabled(false);
-        Lschen1->setEnabled(false);
+        ShowLook(Look::Sounding);
     } else {
-        SpeedButton1->setEnabled(false);
-        SpeedButton1->SetDown(false);
-        SpeedButton2->setEnabled(true);
-        ShowClearRole();
-        Lschen1->setEnabled(true);
+        ShowLook(Look::Silent);
     }
-
-    for (QWidget* control : std::initializer_list<QWidget*>{EditStd, EditMin, EditInMin, EditInStd,
-                                                            SpinButton1, SpinButton2}) {
-        control->setEnabled(false);
-    }
-    Einschalten1->setEnabled(false);
 
     // A drum roll that cannot be played is reported, but only after the
     // window is back in front with the pointer on the stop button: the
@@ -227,12 +203,6 @@ void TUhrFormular::FireAlarm()
     activateWindow();
     HideTrayIcon();
 
-    Beenden1->setEnabled(true);
-    Lschen1->setEnabled(true);
-    Einstellungen1->setEnabled(true);
-    berprfen1->setEnabled(true);
-    Ausblenden2->setEnabled(false);
-
     PutPointerOn(SpeedButton1);
     HoldPointer();
     if (soundError) {
@@ -248,27 +218,7 @@ void TUhrFormular::SwitchOn()
 
     EditStd->setText(qs(TwoDigits(HourOfTime(AlarmTime))));
     EditMin->setText(qs(TwoDigits(MinuteOfTime(AlarmTime))));
-
-    SpeedButton1->setEnabled(true);
-    SpeedButton1->SetDown(true);
-    SetHint(SpeedButton1, HintStop);
-
-    SpeedButton2->setEnabled(true);
-    SpeedButton2->setIcon(TrayIcon());
-    SetHint(SpeedButton2, HintToTray);
-
-    Lschen1->setEnabled(false);
-    for (QWidget* control : std::initializer_list<QWidget*>{SpinButton1, SpinButton2, EditStd,
-                                                            EditMin, EditInMin, EditInStd}) {
-        control->setEnabled(false);
-    }
-
-    Beenden1->setEnabled(false);
-    Einstellungen1->setEnabled(false);
-    Einschalten1->setEnabled(false);
-    berprfen1->setEnabled(false);
-    Ausblenden2->setEnabled(true);
-    Abstellen1->setEnabled(true);
+    ShowLook(Look::Armed);
 
     // Should the session end while armed, the program comes back at the next
     // login to report the alarm. A failed write is reported; the alarm stays
@@ -281,28 +231,9 @@ void TUhrFormular::SwitchOff()
     KeepAwake(false);
     RemoveAutostartEntry();
     HideTrayIcon();
-
-    for (QWidget* control : std::initializer_list<QWidget*>{EditStd, EditMin, SpinButton1,
-                                                            EditInMin, EditInStd, SpinButton2}) {
-        control->setEnabled(true);
-    }
-
     // The down state is the caller's: a click has already raised the button,
     // the menu raises it after this.
-    SpeedButton1->setEnabled(true);
-    SetHint(SpeedButton1, HintArm);
-
-    Abstellen1->setEnabled(false);
-    Einschalten1->setEnabled(true);
-
-    ShowClearRole();
-
-    Lschen1->setEnabled(true);
-    Beenden1->setEnabled(true);
-    Ausblenden2->setEnabled(false);
-    Einstellungen1->setEnabled(true);
-    berprfen1->setEnabled(true);
-
+    ShowLook(Look::Disarmed);
     WritePlannedAlarm("");
 }
 
@@ -310,25 +241,10 @@ void TUhrFormular::ClearInput()
 {
     Label2->setText(QStringLiteral("um .. "));
     Label3->setText(QStringLiteral("in .."));
-
-    SpeedButton1->setEnabled(false);
-    SetHint(SpeedButton1, QString());
-    SpeedButton1->SetDown(false);
-    Einschalten1->setEnabled(false);
-
-    SpeedButton2->setEnabled(false);
-    SetHint(SpeedButton2, QString());
-    Lschen1->setEnabled(false);
-
     for (TTimeEdit* edit : {EditInMin, EditInStd, EditMin, EditStd}) {
         edit->clear();
     }
-    for (TTimeEdit* edit : {EditStd, EditMin, EditInMin, EditInStd}) {
-        edit->setEnabled(true);
-        SetShowHint(edit, true);
-    }
-    SpinButton1->setEnabled(true);
-    SpinButton2->setEnabled(true);
+    ShowLook(Look::Empty);
 }
 
 void TUhrFormular::SpeedButton1Click()
@@ -417,13 +333,7 @@ void TUhrFormular::CheckCrashData()
         box.Label1->setText(QStringLiteral("Der Wecktermin steht "));
         box.Label4->setText(QStringLiteral("noch aus! Zeitpunkt:"));
         box.Label3->setText(QStringLiteral("Termin wird übernommen."));
-
-        SpeedButton1->setEnabled(true);
-        SetHint(SpeedButton1, HintArm);
-        Einschalten1->setEnabled(true);
-        SpeedButton2->setEnabled(true);
-        ShowClearRole();
-        Lschen1->setEnabled(true);
+        ShowLook(Look::TakenOver);
 
         AlarmTime = planned;
         EditStd->setText(qs(TwoDigits(HourOfTime(AlarmTime))));

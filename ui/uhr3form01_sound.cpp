@@ -72,23 +72,14 @@ void TUhrFormular::EndAlarm()
         services_.sounds->RunEnded();
     }
 
-    SpeedButton1->SetDown(false);
-    Abstellen1->setEnabled(false);
-    Lschen1->setEnabled(true);
-
     if (Testing) {
         Testing = false;
-        SpeedButton1->setEnabled(!TestWithoutAlarm);
-        SetHint(SpeedButton1, HintArm);
-        SpeedButton2->setEnabled(!TestWithoutAlarm);
-        ShowClearRole();
+        ShowLook(TestWithoutAlarm ? Look::TestOverWithoutEntry : Look::TestOverWithEntry);
         if (!TestWithoutAlarm) {
             PutPointerOn(SpeedButton1);
         }
     } else {
-        SpeedButton1->setEnabled(false);
-        SpeedButton2->setEnabled(true);
-        ShowClearRole();
+        ShowLook(Look::AlarmOver);
         PutPointerOn(SpeedButton2);
     }
 }
@@ -109,13 +100,8 @@ void TUhrFormular::berprfen1Click()
     // The test ends with the alarm switched off.
     KeepAwake(false);
     Testing = true;
-    SpeedButton1->setEnabled(true);
-    SpeedButton1->SetDown(true);
-    SetHint(SpeedButton1, HintStop);
+    ShowLook(Look::TestRunning);
     PutPointerOn(SpeedButton1);
-    Abstellen1->setEnabled(true);
-    SpeedButton2->setEnabled(false);
-    Lschen1->setEnabled(false);
     StartAlarmSounds(SoundEnabled, SpeakerEnabled);
     Ringing = true;
 }
