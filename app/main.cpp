@@ -70,7 +70,9 @@ int main(int argc, char* argv[])
     app.setDesktopFileName(QStringLiteral("de.tirilo.Tirilo"));
     QTranslator translator;
     loadGermanTranslations(app, translator);
-    Services services = RealServices();
+    // Made after the application object, so gone before it.
+    const RealServices realServices;
+    Services services = realServices.Get();
 
     // One copy per user, checked before the settings are loaded: a refused
     // copy never writes the settings file (not even a first run's defaults),
@@ -126,9 +128,7 @@ int main(int argc, char* argv[])
 
     // The units stop in reverse order: the main window's unit frees the
     // pointer and its glyphs, then the settings are written back.
-    if (services.pointer != nullptr) {
-        UnclipMouse(*services.pointer);
-    }
+    UnclipMouse(*services.pointer);
     inhibitor->Release();
     RemoveAutostartEntry();
     FreeGlyphs();

@@ -87,9 +87,9 @@ public:
         player_ = MakeWavePlayer();
         feedback_ = MakeFeedbackSounds();
         run_ = std::make_unique<TSoundRun>(*player_, feedback_.get());
-        services_ = RealServices();
+        services_ = real_.Get();
         services_.messages = &messages_;
-        services_.pointer = nullptr; // the pointer is not ours to move here
+        services_.pointer = nullptr; // the pointer is not ours to move here: left alone
         services_.sounds = run_.get();
         window_ = std::make_unique<TUhrFormular>(services_);
         ConnectSoundRun(*run_, *window_);
@@ -196,6 +196,7 @@ private:
     std::unique_ptr<MediaPlayer> player_;
     std::unique_ptr<FeedbackSounds> feedback_;
     std::unique_ptr<TSoundRun> run_;
+    RealServices real_;
     Services services_;
     std::unique_ptr<TUhrFormular> window_;
     SinkRecorder recorder_;

@@ -5,8 +5,25 @@
 
 #include <QFileInfo>
 
+namespace {
+
+// In place of absent feedback sounds; it holds nothing, so one serves all.
+class NoFeedbackSounds final : public FeedbackSounds
+{
+public:
+    void Play(Sound) override {}
+};
+
+FeedbackSounds& feedbackOrNone(FeedbackSounds* feedback)
+{
+    static NoFeedbackSounds none;
+    return feedback != nullptr ? *feedback : none;
+}
+
+} // namespace
+
 TSoundRun::TSoundRun(MediaPlayer& player, FeedbackSounds* feedback)
-    : MediaPlayer1(player), feedback_(feedback)
+    : MediaPlayer1(player), feedback_(feedbackOrNone(feedback))
 {
     connect(this, &TSoundRun::SpeakerThreadEnded, this, &TSoundRun::SpeakerEndNotice,
             Qt::QueuedConnection);
@@ -150,14 +167,14 @@ void TSoundRun::RunEnded()
 
 void TSoundRun::PlayClickSound(bool DevicePresent)
 {
-    if (DevicePresent && feedback_ != nullptr) {
-        feedback_->Play(FeedbackSounds::Sound::Click);
+    if (DevicePresent) {
+        feedback_.Play(FeedbackSounds::Sound::Click);
     }
 }
 
 void TSoundRun::PlayErrorSound(bool DevicePresent)
 {
-    if (DevicePresent && feedback_ != nullptr) {
-        feedback_->Play(FeedbackSounds::Sound::Error);
+    if (DevicePresent) {
+        feedback_.Play(FeedbackSounds::Sound::Error);
     }
 }

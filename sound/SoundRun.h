@@ -20,7 +20,8 @@ class TSoundRun : public QObject, public AlarmSounds
 {
     Q_OBJECT
 public:
-    // player is MediaPlayer1.
+    // player is MediaPlayer1; without feedback (nullptr) the buttons and
+    // refused steps make no sound.
     TSoundRun(MediaPlayer& player, FeedbackSounds* feedback);
     // A chord thread still running is asked to end and waited for.
     ~TSoundRun() override;
@@ -76,6 +77,6 @@ private:
     void EndWaveSideLater();
 
     MediaPlayer& MediaPlayer1;
-    FeedbackSounds* feedback_;
+    FeedbackSounds& feedback_;
     std::unique_ptr<TSpeakerThread> SpeakerThread;
 };

@@ -103,9 +103,6 @@ void TUhrFormular::SetCaptionForSounds(bool anySoundOn)
 
 void TUhrFormular::KeepAwake(bool armed)
 {
-    if (services_.inhibitor == nullptr) {
-        return;
-    }
     if (armed) {
         services_.inhibitor->Hold();
     } else {
@@ -127,7 +124,7 @@ void TUhrFormular::TimerTimer()
 {
     // A menu of ours may have taken the pointer while it was open; once it
     // has closed, an alarm's confinement is taken back.
-    if (services_.pointer != nullptr && QApplication::activePopupWidget() == nullptr) {
+    if (QApplication::activePopupWidget() == nullptr) {
         services_.pointer->Reassert();
         // Only a held pointer is checked each second; a pointer merely put
         // on a button follows the window's own move events.
@@ -349,9 +346,6 @@ void TUhrFormular::CheckCrashData()
 
 void TUhrFormular::PutPointerOn(QWidget* button)
 {
-    if (services_.pointer == nullptr) {
-        return;
-    }
     CentreMouseOn(*services_.pointer, button);
     pointerButton_ = button;
     pointerPutAt_ = ButtonCentreOnScreen(button);
@@ -383,9 +377,6 @@ QRect TUhrFormular::HeldRect() const
 
 void TUhrFormular::HoldPointer()
 {
-    if (services_.pointer == nullptr) {
-        return;
-    }
     heldRect_ = HeldRect();
     ClipMouse(*services_.pointer, heldRect_.left(), heldRect_.top(), heldRect_.right() + 1,
               heldRect_.bottom() + 1, windowHandle());
@@ -396,14 +387,12 @@ void TUhrFormular::FreePointer()
 {
     pointerHeld_ = false;
     pointerButton_ = nullptr;
-    if (services_.pointer != nullptr) {
-        UnclipMouse(*services_.pointer);
-    }
+    UnclipMouse(*services_.pointer);
 }
 
 void TUhrFormular::FollowPointer()
 {
-    if (services_.pointer == nullptr || !isVisible()) {
+    if (!isVisible()) {
         return;
     }
     // Put on a button and not moved since: put there again, where the

@@ -25,23 +25,17 @@ using namespace Texts;
 
 void TUhrFormular::StartAlarmSounds(bool WithSound, bool WithSpeaker)
 {
-    if (services_.sounds != nullptr) {
-        services_.sounds->StartAlarmSounds(WithSound, WithSpeaker);
-    }
+    services_.sounds->StartAlarmSounds(WithSound, WithSpeaker);
 }
 
 void TUhrFormular::PlayClickSound(bool DevicePresent)
 {
-    if (services_.sounds != nullptr) {
-        services_.sounds->PlayClickSound(DevicePresent);
-    }
+    services_.sounds->PlayClickSound(DevicePresent);
 }
 
 void TUhrFormular::PlayErrorSound(bool DevicePresent)
 {
-    if (services_.sounds != nullptr) {
-        services_.sounds->PlayErrorSound(DevicePresent);
-    }
+    services_.sounds->PlayErrorSound(DevicePresent);
 }
 
 void TUhrFormular::StopRequest(bool fromAlarmButton)
@@ -51,9 +45,7 @@ void TUhrFormular::StopRequest(bool fromAlarmButton)
     if (fromAlarmButton) {
         FreePointer();
     }
-    if (services_.sounds != nullptr) {
-        services_.sounds->RequestStop(SpeakerEnabled);
-    }
+    services_.sounds->RequestStop(SpeakerEnabled);
 }
 
 void TUhrFormular::AlarmSoundEnded(bool OtherEnabled, bool OtherDone)
@@ -68,9 +60,7 @@ void TUhrFormular::AlarmSoundEnded(bool OtherEnabled, bool OtherDone)
 void TUhrFormular::EndAlarm()
 {
     Ringing = false;
-    if (services_.sounds != nullptr) {
-        services_.sounds->RunEnded();
-    }
+    services_.sounds->RunEnded();
 
     if (Testing) {
         Testing = false;
