@@ -17,7 +17,7 @@ void ConnectSoundRun(TSoundRun& run, TUhrFormular& window)
     QObject::connect(&run, &TSoundRun::AlarmSourceEnded, &window, &TUhrFormular::AlarmSoundEnded);
     // Shown the way the window shows the errors of its own handlers.
     QObject::connect(&run, &TSoundRun::NoticeFailed, &window, [&window](const QString& message) {
-        window.services().messages->Error(&window, message);
+        window.services_.messages->Error(&window, message);
     });
 }
 
