@@ -57,6 +57,10 @@ std::string TSoundRun::WaveFileName()
 
 void TSoundRun::StartAlarmSounds(bool WithSound, bool WithSpeaker)
 {
+    // A run starts afresh: the wave side's done flag of the last run would
+    // let chords that end before this run's wave has failed to open end the
+    // run twice.
+    WaveDone = false;
     if (WithSpeaker) {
         // The speaker starts before the wave.
         SpeakerThread.reset();
