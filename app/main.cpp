@@ -74,7 +74,9 @@ int main(int argc, char* argv[])
     app.setDesktopFileName(QStringLiteral("de.tirilo.Tirilo"));
     QTranslator translator;
     loadGermanTranslations(app, translator);
-    Services services = RealServices();
+    // Made after the application object, so gone before it.
+    const RealServices realServices;
+    Services services = realServices.Get();
 
     // One copy per user, checked before the settings are loaded: a refused
     // copy never writes the settings file (not even a first run's defaults),
@@ -112,17 +114,7 @@ int main(int argc, char* argv[])
     // the sound run, which reports the end of each source to the window.
     const std::unique_ptr<MediaPlayer> mediaPlayer1 = MakeWavePlayer();
     const std::unique_ptr<FeedbackSounds> feedback = MakeFeedbackSounds();
-    TUhrFormular* mainWindow = nullptr;
-    auto soundRun = std::make_unique<TSoundRun>(
-        *mediaPlayer1, feedback.get(),
-        [&mainWindow](bool otherEnabled, bool otherDone) {
-            if (mainWindow != nullptr) {
-                mainWindow->AlarmSoundEnded(otherEnabled, otherDone);
-            }
-        },
-        [&mainWindow, &services](const std::exception& error) {
-            ShowHandlerError(mainWindow, services.messages, error);
-        });
+    auto soundRun = std::make_unique<TSoundRun>(*mediaPlayer1, feedback.get());
     services.sounds = soundRun.get();
     // While an alarm is armed the machine does not go to sleep by itself.
     const std::unique_ptr<platform::SleepInhibitor> inhibitor = platform::MakeSleepInhibitor();
@@ -130,7 +122,7 @@ int main(int argc, char* argv[])
 
     fontWarmup.Wait();
     auto window = std::make_unique<TUhrFormular>(services);
-    mainWindow = window.get();
+    ConnectSoundRun(*soundRun, *window);
     Guarded(window.get(), services.messages, [&] { window->FormCreate(); });
     window->CentreOnDesktop();
     window->show();
@@ -141,15 +133,12 @@ int main(int argc, char* argv[])
 
     // The units stop in reverse order: the main window's unit frees the
     // pointer and its glyphs, then the settings are written back.
-    if (services.pointer != nullptr) {
-        UnclipMouse(*services.pointer);
-    }
+    UnclipMouse(*services.pointer);
     inhibitor->Release();
     RemoveAutostartEntry();
     FreeGlyphs();
     // The speaker unit: a chord still playing ends with its chord, then the
     // speaker is silenced.
-    mainWindow = nullptr;
     soundRun.reset();
     SpeakerOff();
     try {

@@ -86,19 +86,13 @@ public:
         SpeakerLoops = 1;
         player_ = MakeWavePlayer();
         feedback_ = MakeFeedbackSounds();
-        run_ = std::make_unique<TSoundRun>(
-            *player_, feedback_.get(),
-            [this](bool otherEnabled, bool otherDone) {
-                window_->AlarmSoundEnded(otherEnabled, otherDone);
-            },
-            [this](const std::exception& error) {
-                ShowHandlerError(window_.get(), &messages_, error);
-            });
-        services_ = RealServices();
+        run_ = std::make_unique<TSoundRun>(*player_, feedback_.get());
+        services_ = real_.Get();
         services_.messages = &messages_;
-        services_.pointer = nullptr; // the pointer is not ours to move here
+        services_.pointer = nullptr; // the pointer is not ours to move here: left alone
         services_.sounds = run_.get();
         window_ = std::make_unique<TUhrFormular>(services_);
+        ConnectSoundRun(*run_, *window_);
         // The bench ticks by hand, at the moments it chooses.
         window_->Timer->stop();
         Guarded(window_.get(), &messages_, [this] { window_->FormCreate(); });
@@ -202,6 +196,7 @@ private:
     std::unique_ptr<MediaPlayer> player_;
     std::unique_ptr<FeedbackSounds> feedback_;
     std::unique_ptr<TSoundRun> run_;
+    RealServices real_;
     Services services_;
     std::unique_ptr<TUhrFormular> window_;
     SinkRecorder recorder_;

@@ -6,17 +6,145 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <limits>
+#include <vector>
 
-std::array<std::atomic<std::uint16_t>, 4> ToneFrequency{440, 523, 659, 880};
-std::array<std::atomic<std::uint16_t>, 4> ToneDuration{150, 100, 125, 200};
-std::atomic<std::uint16_t> SpeakerLoops{1};
-std::atomic<std::uint16_t> SoundLoops{1};
-std::atomic<std::uint16_t> MaxHours{11};
-std::atomic<bool> SpeakerEnabled{true};
-std::atomic<bool> SoundEnabled{true};
+namespace {
+
+// A 16-bit setting keeps the low 16 bits of the 32-bit value read.
+constexpr std::uint16_t low16(std::int32_t v)
+{
+    return static_cast<std::uint16_t>(v);
+}
+
+// What a key of the file holds in memory.
+enum class Kind
+{
+    Number,       // an unsigned 16-bit setting: the low 16 bits of the integer read
+    Flag,         // a boolean setting; written as the integer 1 on the first run
+    FirstRunDate, // the date text of the first run; never read
+    EmptyText,    // the planned alarm: empty after the first run and at every end
+};
+
+// What loading does with a number outside low..high.
+enum class Outside
+{
+    Keep,       // no range
+    UseDefault, // the key's own default
+    Clamp,      // the nearer bound
+};
+
+struct Range
+{
+    Outside outside = Outside::Keep;
+    std::uint16_t low = 0, high = 0;
+};
+
+// The file is walked in three orders of its own, each a position in its
+// walk (0: not in it): the reads of LoadSettings, the writes of a first run
+// and the writes of SaveSettings. The range rules touch one value each,
+// after all reads, so they run in reading order.
+struct Order
+{
+    int read, firstRun, saved;
+};
+
+// One key of tirilo.ini.
+struct Setting
+{
+    const char* section;
+    const char* key;      // read, and written on the first run
+    const char* savedKey; // written by SaveSettings
+    Kind kind;
+    std::int32_t defaultValue;
+    Range range;
+    Order order;
+    std::atomic<std::uint16_t>* number = nullptr; // Kind::Number
+    std::atomic<bool>* flag = nullptr;            // Kind::Flag
+    // Read only when an audio output exists; without one the flag is false.
+    bool onlyWithAudioOutput = false;
+};
+
+constexpr Setting Number(const char* section, const char* key, const char* savedKey,
+                         std::int32_t defaultValue, Range range, Order order,
+                         std::atomic<std::uint16_t>& variable)
+{
+    return {section, key, savedKey, Kind::Number, defaultValue, range, order, &variable};
+}
+
+constexpr Setting Flag(const char* section, const char* key, Order order,
+                       std::atomic<bool>& variable, bool onlyWithAudioOutput = false)
+{
+    return {section, key, key, Kind::Flag, 1, {}, order, nullptr, &variable, onlyWithAudioOutput};
+}
+
+constexpr Range OrDefault(std::uint16_t low, std::uint16_t high)
+{
+    return {Outside::UseDefault, low, high};
+}
+
+constexpr Range Clamped(std::uint16_t low, std::uint16_t high)
+{
+    return {Outside::Clamp, low, high};
+}
+
+// A first run is a file whose section TIRILO holds no key.
+constexpr const char* FirstRunMarker = "TIRILO";
+
+// Every key the store reads or writes, once. The chord count is read and
+// first written as "Speakerloop" but saved as "SpeakerLoop": files written by
+// every version hold one or the other, and both spellings are required as
+// they are; keys are matched without regard to case, so they are one key.
+// clang-format off
+constexpr std::array<Setting, 15> SettingsTable{{
+    //     section         key read       key saved      default                  range                  read first saved  variable
+    Number("Frequenzen",   "F1",          nullptr,       DefaultToneFrequency[0], OrDefault(100, 4000), { 1,  2, 0}, ToneFrequency[0]),
+    Number("Frequenzen",   "F2",          nullptr,       DefaultToneFrequency[1], OrDefault(100, 4000), { 2,  3, 0}, ToneFrequency[1]),
+    Number("Frequenzen",   "F3",          nullptr,       DefaultToneFrequency[2], OrDefault(100, 4000), { 3,  4, 0}, ToneFrequency[2]),
+    Number("Frequenzen",   "F4",          nullptr,       DefaultToneFrequency[3], OrDefault(100, 4000), { 4,  5, 0}, ToneFrequency[3]),
+    Number("Dauer",        "D1",          nullptr,       DefaultToneDuration[0],  OrDefault(50, 1000),  { 5,  6, 0}, ToneDuration[0]),
+    Number("Dauer",        "D2",          nullptr,       DefaultToneDuration[1],  OrDefault(50, 1000),  { 6,  7, 0}, ToneDuration[1]),
+    Number("Dauer",        "D3",          nullptr,       DefaultToneDuration[2],  OrDefault(50, 1000),  { 7,  8, 0}, ToneDuration[2]),
+    Number("Dauer",        "D4",          nullptr,       DefaultToneDuration[3],  OrDefault(50, 1000),  { 8,  9, 0}, ToneDuration[3]),
+    Number("Loops",        "Speakerloop", "SpeakerLoop", 1,                       Clamped(1, 255),      { 9, 14, 1}, SpeakerLoops),
+    Flag(  "PCSpeaker",    "P",                                                                         {10, 10, 2}, SpeakerEnabled),
+    Number("Loops",        "SoundLoop",   "SoundLoop",   1,                       Clamped(1, 255),      {11, 15, 5}, SoundLoops),
+    Flag(  "Sound",        "S",                                                                         {12, 11, 3}, SoundEnabled, true),
+    Number("MaxInStunden", "Max",         nullptr,       11,                      Clamped(2, 24),       {13, 12, 0}, MaxHours),
+    // Not settings: the first-run marker (that its section holds a key) and the planned alarm.
+    {FirstRunMarker,       "DATUM",       nullptr,       Kind::FirstRunDate, 0,   {},                   { 0,  1, 0}},
+    {CrashSection,         CrashKey,      CrashKey,      Kind::EmptyText,    0,   {},                   { 0, 13, 4}},
+}};
+// clang-format on
+
+// The default of a setting's variable, from its row.
+constexpr std::int32_t DefaultOf(const void* variable)
+{
+    for (const Setting& s : SettingsTable) {
+        if (s.number == variable || s.flag == variable) {
+            return s.defaultValue;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+// Each setting starts at its default, as a first run would give it.
+std::array<std::atomic<std::uint16_t>, 4> ToneFrequency{
+    low16(DefaultOf(&ToneFrequency[0])), low16(DefaultOf(&ToneFrequency[1])),
+    low16(DefaultOf(&ToneFrequency[2])), low16(DefaultOf(&ToneFrequency[3]))};
+std::array<std::atomic<std::uint16_t>, 4> ToneDuration{
+    low16(DefaultOf(&ToneDuration[0])), low16(DefaultOf(&ToneDuration[1])),
+    low16(DefaultOf(&ToneDuration[2])), low16(DefaultOf(&ToneDuration[3]))};
+std::atomic<std::uint16_t> SpeakerLoops{low16(DefaultOf(&SpeakerLoops))};
+std::atomic<std::uint16_t> SoundLoops{low16(DefaultOf(&SoundLoops))};
+std::atomic<std::uint16_t> MaxHours{low16(DefaultOf(&MaxHours))};
+std::atomic<bool> SpeakerEnabled{DefaultOf(&SpeakerEnabled) != 0};
+std::atomic<bool> SoundEnabled{DefaultOf(&SoundEnabled) != 0};
 std::atomic<bool> SoundCardPresent{false};
 
 namespace {
@@ -39,12 +167,6 @@ int hexDigit(char c)
         return c - 'A' + 10;
     }
     return -1;
-}
-
-// A 16-bit setting keeps the low 16 bits of the 32-bit value read.
-std::uint16_t low16(std::int32_t v)
-{
-    return static_cast<std::uint16_t>(v);
 }
 
 IniFile openSettings()
@@ -135,102 +257,113 @@ std::int32_t ParseIniInteger(const std::string& text, std::int32_t defaultValue)
     return static_cast<std::int32_t>(value);
 }
 
+namespace {
+
+// The rows of one walk, in its order.
+std::vector<const Setting*> InOrder(int Order::*at)
+{
+    std::vector<const Setting*> rows;
+    for (const Setting& s : SettingsTable) {
+        if (s.order.*at > 0) {
+            rows.push_back(&s);
+        }
+    }
+    std::sort(rows.begin(), rows.end(),
+              [at](const Setting* a, const Setting* b) { return a->order.*at < b->order.*at; });
+    return rows;
+}
+
+std::uint16_t InRange(const Setting& s, std::uint16_t value)
+{
+    const Range& r = s.range;
+    if (r.outside == Outside::Keep || (value >= r.low && value <= r.high)) {
+        return value;
+    }
+    if (r.outside == Outside::UseDefault) {
+        return low16(s.defaultValue);
+    }
+    return value < r.low ? r.low : r.high;
+}
+
+void WriteFirstRunDefaults()
+{
+    IniFile out = openSettings();
+    for (const Setting* s : InOrder(&Order::firstRun)) {
+        switch (s->kind) {
+        case Kind::Number:
+        case Kind::Flag:
+            out.WriteInteger(s->section, s->key, s->defaultValue);
+            break;
+        case Kind::FirstRunDate:
+            out.WriteString(s->section, s->key, DateToStr(Today()));
+            break;
+        case Kind::EmptyText:
+            out.WriteString(s->section, s->key, "");
+            break;
+        }
+    }
+}
+
+} // namespace
+
 void LoadSettings()
 {
-    std::array<std::uint16_t, 4> frequency{};
-    std::array<std::uint16_t, 4> duration{};
-    std::uint16_t speakerLoops = 0;
-    std::uint16_t soundLoops = 0;
-    std::uint16_t maxHours = 0;
-    bool speakerEnabled = true;
-    bool soundEnabled = false;
+    // Read into the side first: a first run that cannot write leaves the
+    // settings in memory as they were.
+    std::array<std::uint16_t, SettingsTable.size()> number{};
+    std::array<bool, SettingsTable.size()> flag{};
     bool soundCardPresent = false;
     {
         const IniFile ini = openSettings();
-        for (std::size_t i = 0; i < 4; ++i) {
-            frequency[i] = low16(ini.ReadInteger("Frequenzen", "F" + std::to_string(i + 1),
-                                                 DefaultToneFrequency[i]));
-        }
-        for (std::size_t i = 0; i < 4; ++i) {
-            duration[i] = low16(
-                ini.ReadInteger("Dauer", "D" + std::to_string(i + 1), DefaultToneDuration[i]));
-        }
-        speakerLoops = low16(ini.ReadInteger("Loops", "Speakerloop", 1));
-        speakerEnabled = ini.ReadBool("PCSpeaker", "P", true);
-        soundLoops = low16(ini.ReadInteger("Loops", "SoundLoop", 1));
-        const int outputs = audioOutputCounter() ? audioOutputCounter()() : 0;
-        soundCardPresent = outputs > 0;
-        soundEnabled = soundCardPresent && ini.ReadBool("Sound", "S", true);
-        maxHours = low16(ini.ReadInteger("MaxInStunden", "Max", 11));
-
-        if (!ini.SectionExists("TIRILO")) {
-            IniFile out = openSettings();
-            out.WriteString("TIRILO", "DATUM", DateToStr(Today()));
-            for (std::size_t i = 0; i < 4; ++i) {
-                out.WriteInteger("Frequenzen", "F" + std::to_string(i + 1),
-                                 DefaultToneFrequency[i]);
+        for (const Setting* s : InOrder(&Order::read)) {
+            const std::size_t row = static_cast<std::size_t>(s - SettingsTable.data());
+            if (s->kind == Kind::Number) {
+                number[row] = low16(ini.ReadInteger(s->section, s->key, s->defaultValue));
+                continue;
             }
-            for (std::size_t i = 0; i < 4; ++i) {
-                out.WriteInteger("Dauer", "D" + std::to_string(i + 1), DefaultToneDuration[i]);
+            if (s->onlyWithAudioOutput) {
+                const int outputs = audioOutputCounter() ? audioOutputCounter()() : 0;
+                soundCardPresent = outputs > 0;
+                if (!soundCardPresent) {
+                    flag[row] = false;
+                    continue;
+                }
             }
-            out.WriteInteger("PCSpeaker", "P", 1);
-            out.WriteInteger("Sound", "S", 1);
-            out.WriteInteger("MaxInStunden", "Max", 11);
-            out.WriteString(CrashSection, CrashKey, "");
-            out.WriteInteger("Loops", "Speakerloop", 1);
-            out.WriteInteger("Loops", "SoundLoop", 1);
+            flag[row] = ini.ReadBool(s->section, s->key, s->defaultValue != 0);
+        }
+        if (!ini.SectionExists(FirstRunMarker)) {
+            WriteFirstRunDefaults();
         }
     }
 
-    for (std::size_t i = 0; i < 4; ++i) {
-        if (frequency[i] < 100 || frequency[i] > 4000) {
-            frequency[i] = DefaultToneFrequency[i];
+    for (std::size_t row = 0; row < SettingsTable.size(); ++row) {
+        const Setting& s = SettingsTable[row];
+        if (s.number != nullptr) {
+            *s.number = InRange(s, number[row]);
+        } else if (s.flag != nullptr) {
+            *s.flag = flag[row];
         }
     }
-    for (std::size_t i = 0; i < 4; ++i) {
-        if (duration[i] < 50 || duration[i] > 1000) {
-            duration[i] = DefaultToneDuration[i];
-        }
-    }
-    if (speakerLoops > 255) {
-        speakerLoops = 255;
-    }
-    if (speakerLoops == 0) {
-        speakerLoops = 1;
-    }
-    if (maxHours > 24) {
-        maxHours = 24;
-    }
-    if (maxHours < 2) {
-        maxHours = 2;
-    }
-    if (soundLoops > 255) {
-        soundLoops = 255;
-    }
-    if (soundLoops == 0) {
-        soundLoops = 1;
-    }
-
-    for (std::size_t i = 0; i < 4; ++i) {
-        ToneFrequency[i] = frequency[i];
-        ToneDuration[i] = duration[i];
-    }
-    SpeakerLoops = speakerLoops;
-    SoundLoops = soundLoops;
-    MaxHours = maxHours;
-    SpeakerEnabled = speakerEnabled;
-    SoundEnabled = soundEnabled;
     SoundCardPresent = soundCardPresent;
 }
 
 void SaveSettings()
 {
     IniFile ini = openSettings();
-    ini.WriteInteger("Loops", "SpeakerLoop", SpeakerLoops);
-    ini.WriteBool("PCSpeaker", "P", SpeakerEnabled);
-    ini.WriteBool("Sound", "S", SoundEnabled);
-    ini.WriteString(CrashSection, CrashKey, "");
-    ini.WriteInteger("Loops", "SoundLoop", SoundLoops);
+    for (const Setting* s : InOrder(&Order::saved)) {
+        switch (s->kind) {
+        case Kind::Number:
+            ini.WriteInteger(s->section, s->savedKey, *s->number);
+            break;
+        case Kind::Flag:
+            ini.WriteBool(s->section, s->savedKey, *s->flag);
+            break;
+        case Kind::FirstRunDate:
+        case Kind::EmptyText:
+            ini.WriteString(s->section, s->savedKey, "");
+            break;
+        }
+    }
 }
 
 void WritePlannedAlarm(const std::string& text)

@@ -11,6 +11,8 @@
 #include <functional>
 #include <string>
 
+// The defaults of the chord's notes, named for the table of settings in
+// Globals.cpp, which declares every key of the file with its default.
 inline constexpr std::array<std::uint16_t, 4> DefaultToneFrequency{440, 523, 659, 880};
 inline constexpr std::array<std::uint16_t, 4> DefaultToneDuration{150, 100, 125, 200};
 
@@ -35,7 +37,9 @@ std::string SettingsFilePath();
 using AudioOutputCounter = std::function<int()>;
 void SetAudioOutputCounter(AudioOutputCounter counter);
 
-// Reads every setting with its default, detects the audio outputs, writes the
+// LoadSettings and SaveSettings walk one table of the file's keys
+// (Globals.cpp), which also holds the orders in which the file is read and
+// written. Reads every setting with its default, detects the audio outputs, writes the
 // defaults on a first run and clamps what it read. Throws IniWriteError when
 // the first-run write fails, as it does for a settings file that is refused
 // (not a regular file, or too large): that reads as a first run.

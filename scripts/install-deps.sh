@@ -31,6 +31,8 @@ packages=(
 test_packages=(
   # unit framework, fuzzing, X headers of the window tests and benchmarks
   libgtest-dev libgmock-dev clang libclang-rt-14-dev libx11-dev libxfixes-dev
+  # the format check of changed lines
+  clang-format-14 git
   # X server, window manager, tray host, input, screenshots
   xvfb xauth x11-utils openbox trayer xdotool imagemagick
   # audio server and measurement, clock control, session bus

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Installs what Tirilo needs, builds it with warnings as errors and runs every
+# Installs what Tirilo needs, checks the format of the lines changed on this
+# branch, builds it with warnings as errors and runs every
 # test: the fuzz targets for a bounded time first, then the whole CTest suite,
 # then the suite again under the address sanitizer and the sound threads under
 # the thread sanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --tests
+
+# The lines changed on this branch keep the repo's format.
+scripts/check-format.sh
 
 export LC_ALL=C.UTF-8
 jobs=$(nproc)

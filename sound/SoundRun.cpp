@@ -1,15 +1,29 @@
 #include "SoundRun.h"
 
-#include <AlarmState.h>
 #include <DesktopServices.h>
 #include <Globals.h>
 
 #include <QFileInfo>
 
-TSoundRun::TSoundRun(MediaPlayer& player, FeedbackSounds* feedback, EndReport alarmSoundEnded,
-                     ErrorReport showError)
-    : MediaPlayer1(player), feedback_(feedback), AlarmSoundEnded(std::move(alarmSoundEnded)),
-      showError_(std::move(showError))
+namespace {
+
+// In place of absent feedback sounds; it holds nothing, so one serves all.
+class NoFeedbackSounds final : public FeedbackSounds
+{
+public:
+    void Play(Sound) override {}
+};
+
+FeedbackSounds& feedbackOrNone(FeedbackSounds* feedback)
+{
+    static NoFeedbackSounds none;
+    return feedback != nullptr ? *feedback : none;
+}
+
+} // namespace
+
+TSoundRun::TSoundRun(MediaPlayer& player, FeedbackSounds* feedback)
+    : MediaPlayer1(player), feedback_(feedbackOrNone(feedback))
 {
     connect(this, &TSoundRun::SpeakerThreadEnded, this, &TSoundRun::SpeakerEndNotice,
             Qt::QueuedConnection);
@@ -17,9 +31,7 @@ TSoundRun::TSoundRun(MediaPlayer& player, FeedbackSounds* feedback, EndReport al
         try {
             MediaPlayer1Notify(kind);
         } catch (const std::exception& error) {
-            if (showError_) {
-                showError_(error);
-            }
+            emit NoticeFailed(QString::fromUtf8(error.what()));
         }
     };
 }
@@ -45,9 +57,14 @@ std::string TSoundRun::WaveFileName()
 
 void TSoundRun::StartAlarmSounds(bool WithSound, bool WithSpeaker)
 {
+    // A run starts afresh: the wave side's done flag of the last run would
+    // let chords that end before this run's wave has failed to open end the
+    // run twice.
+    WaveDone = false;
     if (WithSpeaker) {
         // The speaker starts before the wave.
         SpeakerThread.reset();
+        SpeakerDone = false;
         SpeakerThread = std::make_unique<TSpeakerThread>([this] { emit SpeakerThreadEnded(); });
     }
     if (!WithSound || StopRequested) {
@@ -111,44 +128,57 @@ void TSoundRun::MediaPlayer1Notify(NotifyKind /*kind*/)
 void TSoundRun::EndWaveSide()
 {
     MediaPlayer1.Close();
-    WaveDone = true;
     WavePlayCount = 1;
     StopRequested = false;
-    AlarmSoundEnded(SpeakerEnabled, SpeakerDone);
+    SourceEnded(Source::Wave);
 }
 
 void TSoundRun::EndWaveSideLater()
 {
-    // Queued like a notice, so it comes after the handler in progress (and
-    // after the error it raises has been shown).
     QMetaObject::invokeMethod(
         this, [this] { EndWaveSide(); }, Qt::QueuedConnection);
 }
 
 void TSoundRun::SpeakerEndNotice()
 {
-    SpeakerDone = true;
     SpeakerThread.reset();
-    AlarmSoundEnded(SoundEnabled, WaveDone);
+    SourceEnded(Source::Speaker);
 }
 
-void TSoundRun::TerminateSpeaker()
+void TSoundRun::SourceEnded(Source source)
 {
-    if (SpeakerThread) {
+    if (source == Source::Wave) {
+        WaveDone = true;
+        emit AlarmSourceEnded(SpeakerEnabled, SpeakerDone);
+    } else {
+        SpeakerDone = true;
+        emit AlarmSourceEnded(SoundEnabled, WaveDone);
+    }
+}
+
+void TSoundRun::RequestStop(bool WithSpeaker)
+{
+    StopRequested = true;
+    if (WithSpeaker && SpeakerThread) {
         SpeakerThread->Terminate();
     }
 }
 
+void TSoundRun::RunEnded()
+{
+    StopRequested = false;
+}
+
 void TSoundRun::PlayClickSound(bool DevicePresent)
 {
-    if (DevicePresent && feedback_ != nullptr) {
-        feedback_->Play(FeedbackSounds::Sound::Click);
+    if (DevicePresent) {
+        feedback_.Play(FeedbackSounds::Sound::Click);
     }
 }
 
 void TSoundRun::PlayErrorSound(bool DevicePresent)
 {
-    if (DevicePresent && feedback_ != nullptr) {
-        feedback_->Play(FeedbackSounds::Sound::Error);
+    if (DevicePresent) {
+        feedback_.Play(FeedbackSounds::Sound::Error);
     }
 }

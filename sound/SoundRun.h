@@ -1,7 +1,8 @@
 #pragma once
 // The sound run of an alarm or a test: starts the chords and the drum roll,
 // replays the drum roll until its count is done or a stop was asked for, and
-// reports the end of each source to the window.
+// reports the end of each source. The run owns the state of the run in
+// progress; the window hears of it only through the signals below.
 
 #include "AlarmSounds.h"
 #include "FeedbackSounds.h"
@@ -9,9 +10,9 @@
 #include "WavePlayer.h"
 
 #include <QObject>
+#include <QString>
 
-#include <exception>
-#include <functional>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -19,19 +20,15 @@ class TSoundRun : public QObject, public AlarmSounds
 {
     Q_OBJECT
 public:
-    using EndReport = std::function<void(bool OtherEnabled, bool OtherDone)>;
-    using ErrorReport = std::function<void(const std::exception& error)>;
-
-    // alarmSoundEnded is the window's AlarmSoundEnded; player is MediaPlayer1.
-    // An error inside a notice (the wave cannot be opened again) goes to
-    // showError, which shows it the way the window shows its own.
-    TSoundRun(MediaPlayer& player, FeedbackSounds* feedback, EndReport alarmSoundEnded,
-              ErrorReport showError);
+    // player is MediaPlayer1; without feedback (nullptr) the buttons and
+    // refused steps make no sound.
+    TSoundRun(MediaPlayer& player, FeedbackSounds* feedback);
     // A chord thread still running is asked to end and waited for.
     ~TSoundRun() override;
 
     void StartAlarmSounds(bool WithSound, bool WithSpeaker) override;
-    void TerminateSpeaker() override;
+    void RequestStop(bool WithSpeaker) override;
+    void RunEnded() override;
     void PlayClickSound(bool DevicePresent) override;
     void PlayErrorSound(bool DevicePresent) override;
 
@@ -43,7 +40,20 @@ public:
 
     bool SpeakerRunning() const { return SpeakerThread != nullptr; }
 
+    // The run in progress, read by the run alone (and by tests).
+    bool WaveDone = false;           // the wave side has ended
+    bool SpeakerDone = false;        // the chord side has ended
+    std::uint16_t WavePlayCount = 1; // number of the next counted wave play
+    bool StopRequested = false;      // the user asked the run to stop
+
 signals:
+    // A source has ended; the other one's state goes with it. The window's
+    // AlarmSoundEnded ends the alarm at the report that finds the other
+    // source off or done.
+    void AlarmSourceEnded(bool OtherEnabled, bool OtherDone);
+    // An error inside a notice (the wave cannot be opened again), to be shown
+    // the way the window shows its own.
+    void NoticeFailed(const QString& message);
     // Sent by the chord thread as its last act; delivered on this object's
     // thread. A signal rather than a queued lambda: the call is then made on
     // this thread from a connection made here, so nothing the chord thread
@@ -52,13 +62,21 @@ signals:
     void SpeakerThreadEnded();
 
 private:
+    enum class Source
+    {
+        Wave,
+        Speaker,
+    };
+    // Every end of a source passes here: its done flag is set and the end
+    // reported with the other source's state.
+    void SourceEnded(Source source);
     void SpeakerEndNotice();
     void EndWaveSide();
+    // Queued like a notice, so it comes after the handler in progress (and
+    // after the error it raises has been shown).
     void EndWaveSideLater();
 
     MediaPlayer& MediaPlayer1;
-    FeedbackSounds* feedback_;
-    EndReport AlarmSoundEnded;
-    ErrorReport showError_;
+    FeedbackSounds& feedback_;
     std::unique_ptr<TSpeakerThread> SpeakerThread;
 };

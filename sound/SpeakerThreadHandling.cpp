@@ -2,7 +2,6 @@
 
 #include "speaker.h"
 
-#include <AlarmState.h>
 #include <Globals.h>
 
 #include <array>
@@ -33,7 +32,6 @@ TSpeakerThread::~TSpeakerThread()
 
 void TSpeakerThread::Execute()
 {
-    SpeakerDone = false;
     std::uint16_t i = 1;
     while (!Terminated) {
         // SpeakerLoops is read afresh before every chord: the settings

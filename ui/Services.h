@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QDialog;
 class QWidget;
@@ -66,6 +67,8 @@ public:
     virtual void SetTip(const QString& tip) = 0;
 };
 
+// A service left out (nullptr) is absent; the window is handed the set
+// WithStandIns makes of it, so it never asks whether a service is there.
 struct Services
 {
     MessageBoxes* messages = nullptr;
@@ -77,9 +80,32 @@ struct Services
     platform::SleepInhibitor* inhibitor = nullptr;
 };
 
-// The real services of the running program (made once, after the
-// application object).
-Services RealServices();
+// The set with every absent service replaced by one that does nothing: no
+// box (the dialogs are rejected), no help, a pointer left alone, no sound,
+// no notification area, no lock. They hold nothing, so they can be shared.
+Services WithStandIns(Services services);
+
+// The real message boxes, dialogs, help, pointer and tray of the running
+// program. main makes them after the application object and they go before
+// it: the tray icon and the pointer's X connection must not outlive Qt.
+// The sounds and the sleep lock are main's own, added to Get()'s set.
+class RealServices
+{
+public:
+    RealServices();
+    ~RealServices();
+    RealServices(const RealServices&) = delete;
+    RealServices& operator=(const RealServices&) = delete;
+
+    Services Get() const;
+
+private:
+    std::unique_ptr<MessageBoxes> messages_;
+    std::unique_ptr<DialogRunner> dialogs_;
+    std::unique_ptr<HelpViewer> help_;
+    std::unique_ptr<platform::PointerTrap> pointer_;
+    std::unique_ptr<TrayIconHost> tray_;
+};
 
 // The title of the application, used by the standard error box.
 inline const QString ApplicationTitle = QStringLiteral("Tirilo ...");

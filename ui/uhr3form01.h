@@ -1,14 +1,27 @@
 #pragma once
 // The main window: the clock, the two entry rows, the alarm and clear
-// buttons and the menus. Its logic is split by concern over several files:
-// uhr3form01_layout.cpp (design, menus, shortcuts, help and about),
-// uhr3form01_control.cpp (creation, close, tick, arming, firing, the
-// pointer at an alarm), uhr3form01_entry.cpp (the time-entry gestures),
-// uhr3form01_sound.cpp (sound runs, their stop, end and test),
-// uhr3form01_tray.cpp (the tray icon).
+// buttons and the menus. Its public face is what main, the tray and the
+// tests need: creation and close, the controller's operations and the
+// handlers the controls are bound to, and the controls themselves.
+//
+// Where each part lives:
+// - uhr3form01_layout.cpp: the design, the menus and their shortcuts, help,
+//   about and the settings dialog, the close event.
+// - uhr3form01_control.cpp: creation, close, the tick, arming, disarming,
+//   clearing, firing, the crash check at start, the pointer at an alarm.
+// - uhr3form01_entry.cpp: the time-entry gestures on the four fields and the
+//   spin buttons.
+// - uhr3form01_sound.cpp: sound runs, their stop, end and test, and
+//   ConnectSoundRun.
+// - uhr3form01_tray.cpp: the tray icon.
+// - uhr3form01_looks.cpp with Looks.h: the control states of each
+//   situation, and the situation read from the flags and the alarm button.
+// - Services.h: the world outside the window (boxes, dialogs, help, pointer,
+//   sounds, tray, sleep lock); Controls.h: the kinds of its controls.
 
 #include "Controls.h"
 #include "EventGuard.h"
+#include "Looks.h"
 #include "Services.h"
 
 #include <QKeySequence>
@@ -24,6 +37,7 @@ class QLabel;
 class QMenu;
 class QShortcut;
 class QTimer;
+class TSoundRun;
 
 // The two glyphs of the second button, loaded when the window is created and
 // freed at shutdown; a button given one keeps its own copy.
@@ -44,14 +58,12 @@ public:
     // window is first shown. Errors are shown in the standard error box.
     void FormCreate();
     bool FormCloseQuery();
-    void FormClose();
 
     // Places the window in the middle of the desktop.
     void CentreOnDesktop();
 
     // The controller: the tick, arming, disarming, clearing, firing.
     void TimerTimer();
-    void UpdateCountdown();
     void FireAlarm();
     void SwitchOn();
     void SwitchOff();
@@ -59,24 +71,11 @@ public:
     void SpeedButton1Click();
     void SpeedButton2Click();
     void SpeedButton1MouseDown(Qt::MouseButton Button, ShiftState Shift);
-    void CheckCrashData();
 
-    // Sound runs: the stop request, the end reports of the two sources, the
-    // end of the run.
-    void StopRequest(bool fromAlarmButton);
+    // The end report of a sound source (ConnectSoundRun).
     void AlarmSoundEnded(bool OtherEnabled, bool OtherDone);
-    void EndAlarm();
-    void StartAlarmSounds(bool WithSound, bool WithSpeaker);
-    void PlayClickSound(bool DevicePresent);
-    void PlayErrorSound(bool DevicePresent);
 
-    // The tray icon.
     void MinimiseToTray();
-    void ShowTrayIcon(const QString& Tip);
-    void HideTrayIcon();
-    void TrayMessage(TrayEvent event);
-    void ToggleWindow();
-    void RefreshTrayTip(const QString& tip);
 
     // Time entry: the gestures on the four fields and the spin arrows.
     void EditStdDblClick();
@@ -91,26 +90,16 @@ public:
     void SpinButton2DownClick();
     void SpinButton1UpClick();
     void SpinButton1DownClick();
-    void ShowAlarmFields();
-    void InputReady();
 
-    // Menu handlers.
-    void Einschalten1Click();
+    // Menu handlers the tests call directly; the others are reached through
+    // the menu items.
     void Ausblenden2Click();
-    void Abstellen1Click();
     void Lschen1Click();
-    void berprfen1Click();
-    void Einstellungen1Click();
-    void Beenden1Click();
-    void Inhalt1Click();
-    void Info1Click();
 
     // Runs the handler of the first menu item, in menu order, that carries
     // this shortcut: when that item is disabled the key does nothing.
     void DispatchShortcut(const QKeySequence& key);
     std::vector<QAction*> MenuItemsInOrder() const;
-
-    void EditInStdKeyPress(QKeyEvent* event);
 
     // Controls, named as designed.
     QLabel* IconTrayImage = nullptr;
@@ -144,11 +133,6 @@ public:
     QAction* Inhalt1 = nullptr;
     QAction* Info1 = nullptr;
 
-    // Whether the empty context menu of the four fields is active.
-    bool PopupMenu1AutoPopup = false;
-
-    const Services& services() const { return services_; }
-
 signals:
     // The window has closed for good; the application ends.
     void Closed();
@@ -162,6 +146,42 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    friend void ConnectSoundRun(TSoundRun& run, TUhrFormular& window);
+
+    void FormClose();
+    void UpdateCountdown();
+    void CheckCrashData();
+
+    // Sound runs: the stop request, the end of the run, the test.
+    void StopRequest(bool fromAlarmButton);
+    void EndAlarm();
+    void StartAlarmSounds(bool WithSound, bool WithSpeaker);
+    void PlayClickSound(bool DevicePresent);
+    void PlayErrorSound(bool DevicePresent);
+
+    // The tray icon.
+    void ShowTrayIcon(const QString& Tip);
+    void HideTrayIcon();
+    void TrayMessage(TrayEvent event);
+    void ToggleWindow();
+    void RefreshTrayTip(const QString& tip);
+
+    void ShowAlarmFields();
+    void InputReady();
+    void EditInStdKeyPress(QKeyEvent* event);
+
+    // Menu handlers reached through their items only.
+    void Einschalten1Click();
+    void Abstellen1Click();
+    void berprfen1Click();
+    void Einstellungen1Click();
+    void Beenden1Click();
+    void Inhalt1Click();
+    void Info1Click();
+
+    // Sets the controls as the look's row says; its empty cells are left.
+    void ShowLook(const Look& look);
+    Situation CurrentSituation() const;
     void BuildDesign();
     void BuildMenus();
     void BindEvents();
@@ -171,8 +191,6 @@ private:
     // "Tirilo ..." while a sound source is on; otherwise the message, then
     // "Mirilo ...".
     void SetCaptionForSounds(bool anySoundOn);
-    // The second button as the clear button: its glyph and hint.
-    void ShowClearRole();
     // The machine stays awake while an alarm is armed.
     void KeepAwake(bool armed);
     void StepOrRefuse(void (*step)(bool&));
@@ -200,9 +218,15 @@ private:
     void BringOntoScreen();
 
     Services services_;
+    // Whether the empty context menu of the four fields is active.
+    bool PopupMenu1AutoPopup = false;
     std::vector<QShortcut*> shortcuts_;
     QWidget* pointerButton_ = nullptr;
     QPoint pointerPutAt_;
     bool pointerHeld_ = false;
     QRect heldRect_;
 };
+
+// The one place where a sound run and the window are wired: the run's end
+// reports go to AlarmSoundEnded, the errors of its notices to the error box.
+void ConnectSoundRun(TSoundRun& run, TUhrFormular& window);

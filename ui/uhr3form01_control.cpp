@@ -73,7 +73,7 @@ void TUhrFormular::BindControllerEvents()
 
 void TUhrFormular::FormCreate()
 {
-    Ausblenden2->setEnabled(false);
+    ShowLook(Look::Created);
 
     // The fields get an empty context menu: a right click opens nothing and
     // stays free for the step-down gesture.
@@ -103,20 +103,11 @@ void TUhrFormular::SetCaptionForSounds(bool anySoundOn)
 
 void TUhrFormular::KeepAwake(bool armed)
 {
-    if (services_.inhibitor == nullptr) {
-        return;
-    }
     if (armed) {
         services_.inhibitor->Hold();
     } else {
         services_.inhibitor->Release();
     }
-}
-
-void TUhrFormular::ShowClearRole()
-{
-    SpeedButton2->setIcon(ClearIcon());
-    SetHint(SpeedButton2, HintClear);
 }
 
 bool TUhrFormular::FormCloseQuery()
@@ -133,7 +124,7 @@ void TUhrFormular::TimerTimer()
 {
     // A menu of ours may have taken the pointer while it was open; once it
     // has closed, an alarm's confinement is taken back.
-    if (services_.pointer != nullptr && QApplication::activePopupWidget() == nullptr) {
+    if (QApplication::activePopupWidget() == nullptr) {
         services_.pointer->Reassert();
         // Only a held pointer is checked each second; a pointer merely put
         // on a button follows the window's own move events.
@@ -154,10 +145,7 @@ void TUhrFormular::TimerTimer()
     }
     TimeText->setText(clock);
 
-    if (Testing || Ringing) {
-        return;
-    }
-    if (!SpeedButton1->Down() || !SpeedButton1->isEnabled()) {
+    if (CurrentSituation() != Situation::Armed) {
         return;
     }
     if (TimeReached(AlarmTime)) {
@@ -188,25 +176,10 @@ void TUhrFormular::FireAlarm()
     RemoveAutostartEntry();
     if (SoundEnabled || SpeakerEnabled) {
         Ringing = true;
-        Abstellen1->setEnabled(true);
-        SpeedButton1->setEnabled(true);
-        SpeedButton1->SetDown(true);
-        SetHint(SpeedButton1, HintStop);
-        SpeedButton2->setEnabled(false);
-        Lschen1->setEnabled(false);
+        ShowLook(Look::Sounding);
     } else {
-        SpeedButton1->setEnabled(false);
-        SpeedButton1->SetDown(false);
-        SpeedButton2->setEnabled(true);
-        ShowClearRole();
-        Lschen1->setEnabled(true);
+        ShowLook(Look::Silent);
     }
-
-    for (QWidget* control : std::initializer_list<QWidget*>{EditStd, EditMin, EditInMin, EditInStd,
-                                                            SpinButton1, SpinButton2}) {
-        control->setEnabled(false);
-    }
-    Einschalten1->setEnabled(false);
 
     // A drum roll that cannot be played is reported, but only after the
     // window is back in front with the pointer on the stop button: the
@@ -229,12 +202,6 @@ void TUhrFormular::FireAlarm()
     activateWindow();
     HideTrayIcon();
 
-    Beenden1->setEnabled(true);
-    Lschen1->setEnabled(true);
-    Einstellungen1->setEnabled(true);
-    berprfen1->setEnabled(true);
-    Ausblenden2->setEnabled(false);
-
     PutPointerOn(SpeedButton1);
     HoldPointer();
     if (soundError) {
@@ -250,27 +217,7 @@ void TUhrFormular::SwitchOn()
 
     EditStd->setText(qs(TwoDigits(HourOfTime(AlarmTime))));
     EditMin->setText(qs(TwoDigits(MinuteOfTime(AlarmTime))));
-
-    SpeedButton1->setEnabled(true);
-    SpeedButton1->SetDown(true);
-    SetHint(SpeedButton1, HintStop);
-
-    SpeedButton2->setEnabled(true);
-    SpeedButton2->setIcon(TrayIcon());
-    SetHint(SpeedButton2, HintToTray);
-
-    Lschen1->setEnabled(false);
-    for (QWidget* control : std::initializer_list<QWidget*>{SpinButton1, SpinButton2, EditStd,
-                                                            EditMin, EditInMin, EditInStd}) {
-        control->setEnabled(false);
-    }
-
-    Beenden1->setEnabled(false);
-    Einstellungen1->setEnabled(false);
-    Einschalten1->setEnabled(false);
-    berprfen1->setEnabled(false);
-    Ausblenden2->setEnabled(true);
-    Abstellen1->setEnabled(true);
+    ShowLook(Look::Armed);
 
     // Should the session end while armed, the program comes back at the next
     // login to report the alarm. A failed write is reported; the alarm stays
@@ -283,28 +230,9 @@ void TUhrFormular::SwitchOff()
     KeepAwake(false);
     RemoveAutostartEntry();
     HideTrayIcon();
-
-    for (QWidget* control : std::initializer_list<QWidget*>{EditStd, EditMin, SpinButton1,
-                                                            EditInMin, EditInStd, SpinButton2}) {
-        control->setEnabled(true);
-    }
-
     // The down state is the caller's: a click has already raised the button,
     // the menu raises it after this.
-    SpeedButton1->setEnabled(true);
-    SetHint(SpeedButton1, HintArm);
-
-    Abstellen1->setEnabled(false);
-    Einschalten1->setEnabled(true);
-
-    ShowClearRole();
-
-    Lschen1->setEnabled(true);
-    Beenden1->setEnabled(true);
-    Ausblenden2->setEnabled(false);
-    Einstellungen1->setEnabled(true);
-    berprfen1->setEnabled(true);
-
+    ShowLook(Look::Disarmed);
     WritePlannedAlarm("");
 }
 
@@ -312,25 +240,10 @@ void TUhrFormular::ClearInput()
 {
     Label2->setText(QStringLiteral("um .. "));
     Label3->setText(QStringLiteral("in .."));
-
-    SpeedButton1->setEnabled(false);
-    SetHint(SpeedButton1, QString());
-    SpeedButton1->SetDown(false);
-    Einschalten1->setEnabled(false);
-
-    SpeedButton2->setEnabled(false);
-    SetHint(SpeedButton2, QString());
-    Lschen1->setEnabled(false);
-
     for (TTimeEdit* edit : {EditInMin, EditInStd, EditMin, EditStd}) {
         edit->clear();
     }
-    for (TTimeEdit* edit : {EditStd, EditMin, EditInMin, EditInStd}) {
-        edit->setEnabled(true);
-        SetShowHint(edit, true);
-    }
-    SpinButton1->setEnabled(true);
-    SpinButton2->setEnabled(true);
+    ShowLook(Look::Empty);
 }
 
 void TUhrFormular::SpeedButton1Click()
@@ -419,13 +332,7 @@ void TUhrFormular::CheckCrashData()
         box.Label1->setText(QStringLiteral("Der Wecktermin steht "));
         box.Label4->setText(QStringLiteral("noch aus! Zeitpunkt:"));
         box.Label3->setText(QStringLiteral("Termin wird übernommen."));
-
-        SpeedButton1->setEnabled(true);
-        SetHint(SpeedButton1, HintArm);
-        Einschalten1->setEnabled(true);
-        SpeedButton2->setEnabled(true);
-        ShowClearRole();
-        Lschen1->setEnabled(true);
+        ShowLook(Look::TakenOver);
 
         AlarmTime = planned;
         EditStd->setText(qs(TwoDigits(HourOfTime(AlarmTime))));
@@ -441,9 +348,6 @@ void TUhrFormular::CheckCrashData()
 
 void TUhrFormular::PutPointerOn(QWidget* button)
 {
-    if (services_.pointer == nullptr) {
-        return;
-    }
     CentreMouseOn(*services_.pointer, button);
     pointerButton_ = button;
     pointerPutAt_ = ButtonCentreOnScreen(button);
@@ -475,9 +379,6 @@ QRect TUhrFormular::HeldRect() const
 
 void TUhrFormular::HoldPointer()
 {
-    if (services_.pointer == nullptr) {
-        return;
-    }
     heldRect_ = HeldRect();
     ClipMouse(*services_.pointer, heldRect_.left(), heldRect_.top(), heldRect_.right() + 1,
               heldRect_.bottom() + 1, windowHandle());
@@ -488,14 +389,12 @@ void TUhrFormular::FreePointer()
 {
     pointerHeld_ = false;
     pointerButton_ = nullptr;
-    if (services_.pointer != nullptr) {
-        UnclipMouse(*services_.pointer);
-    }
+    UnclipMouse(*services_.pointer);
 }
 
 void TUhrFormular::FollowPointer()
 {
-    if (services_.pointer == nullptr || !isVisible()) {
+    if (!isVisible()) {
         return;
     }
     // Put on a button and not moved since: put there again, where the

@@ -59,15 +59,7 @@ void TUhrFormular::ShowAlarmFields()
 
 void TUhrFormular::InputReady()
 {
-    SpeedButton1->setEnabled(true);
-    SetHint(SpeedButton1, Texts::HintArm);
-    Einschalten1->setEnabled(true);
-    SpeedButton2->setEnabled(true);
-    ShowClearRole();
-    Lschen1->setEnabled(true);
-    for (TTimeEdit* edit : {EditStd, EditMin, EditInMin, EditInStd}) {
-        SetShowHint(edit, false);
-    }
+    ShowLook(Look::EntryReady);
 }
 
 // Every refusal of a step is answered with the error sound.

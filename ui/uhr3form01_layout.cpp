@@ -44,7 +44,7 @@ QLabel* makeLabel(QWidget* parent, const QString& caption, const QRect& geometry
 } // namespace
 
 TUhrFormular::TUhrFormular(const Services& services, QWidget* parent)
-    : QMainWindow(parent), services_(services)
+    : QMainWindow(parent), services_(WithStandIns(services))
 {
     setObjectName(QStringLiteral("UhrFormular"));
     BuildDesign();
@@ -306,7 +306,7 @@ void TUhrFormular::Beenden1Click()
 
 void TUhrFormular::Inhalt1Click()
 {
-    if (services_.help == nullptr || !services_.help->ShowContents()) {
+    if (!services_.help->ShowContents()) {
         return;
     }
     // The help is in front now: step behind every other window and stop

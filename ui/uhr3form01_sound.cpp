@@ -8,43 +8,44 @@
 
 #include <AlarmState.h>
 #include <Globals.h>
+#include <SoundRun.h>
 
 #include <QAction>
+
+void ConnectSoundRun(TSoundRun& run, TUhrFormular& window)
+{
+    QObject::connect(&run, &TSoundRun::AlarmSourceEnded, &window, &TUhrFormular::AlarmSoundEnded);
+    // Shown the way the window shows the errors of its own handlers.
+    QObject::connect(&run, &TSoundRun::NoticeFailed, &window, [&window](const QString& message) {
+        window.services_.messages->Error(&window, message);
+    });
+}
 
 using namespace Texts;
 
 void TUhrFormular::StartAlarmSounds(bool WithSound, bool WithSpeaker)
 {
-    if (services_.sounds != nullptr) {
-        services_.sounds->StartAlarmSounds(WithSound, WithSpeaker);
-    }
+    services_.sounds->StartAlarmSounds(WithSound, WithSpeaker);
 }
 
 void TUhrFormular::PlayClickSound(bool DevicePresent)
 {
-    if (services_.sounds != nullptr) {
-        services_.sounds->PlayClickSound(DevicePresent);
-    }
+    services_.sounds->PlayClickSound(DevicePresent);
 }
 
 void TUhrFormular::PlayErrorSound(bool DevicePresent)
 {
-    if (services_.sounds != nullptr) {
-        services_.sounds->PlayErrorSound(DevicePresent);
-    }
+    services_.sounds->PlayErrorSound(DevicePresent);
 }
 
 void TUhrFormular::StopRequest(bool fromAlarmButton)
 {
-    StopRequested = true;
     // Only the stop button frees the pointer; after a stop from the menu it
     // stays held until the clear button is clicked.
     if (fromAlarmButton) {
         FreePointer();
     }
-    if (SpeakerEnabled && services_.sounds != nullptr) {
-        services_.sounds->TerminateSpeaker();
-    }
+    services_.sounds->RequestStop(SpeakerEnabled);
 }
 
 void TUhrFormular::AlarmSoundEnded(bool OtherEnabled, bool OtherDone)
@@ -59,25 +60,16 @@ void TUhrFormular::AlarmSoundEnded(bool OtherEnabled, bool OtherDone)
 void TUhrFormular::EndAlarm()
 {
     Ringing = false;
-    StopRequested = false;
-
-    SpeedButton1->SetDown(false);
-    Abstellen1->setEnabled(false);
-    Lschen1->setEnabled(true);
+    services_.sounds->RunEnded();
 
     if (Testing) {
         Testing = false;
-        SpeedButton1->setEnabled(!TestWithoutAlarm);
-        SetHint(SpeedButton1, HintArm);
-        SpeedButton2->setEnabled(!TestWithoutAlarm);
-        ShowClearRole();
+        ShowLook(TestWithoutAlarm ? Look::TestOverWithoutEntry : Look::TestOverWithEntry);
         if (!TestWithoutAlarm) {
             PutPointerOn(SpeedButton1);
         }
     } else {
-        SpeedButton1->setEnabled(false);
-        SpeedButton2->setEnabled(true);
-        ShowClearRole();
+        ShowLook(Look::AlarmOver);
         PutPointerOn(SpeedButton2);
     }
 }
@@ -98,13 +90,8 @@ void TUhrFormular::berprfen1Click()
     // The test ends with the alarm switched off.
     KeepAwake(false);
     Testing = true;
-    SpeedButton1->setEnabled(true);
-    SpeedButton1->SetDown(true);
-    SetHint(SpeedButton1, HintStop);
+    ShowLook(Look::TestRunning);
     PutPointerOn(SpeedButton1);
-    Abstellen1->setEnabled(true);
-    SpeedButton2->setEnabled(false);
-    Lschen1->setEnabled(false);
     StartAlarmSounds(SoundEnabled, SpeakerEnabled);
     Ringing = true;
 }

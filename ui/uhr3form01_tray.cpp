@@ -7,7 +7,7 @@
 void TUhrFormular::MinimiseToTray()
 {
     HideTrayIcon();
-    if (services_.tray == nullptr || !services_.tray->IsAvailable()) {
+    if (!services_.tray->IsAvailable()) {
         // Without a notification area an icon would never appear, and the
         // user would have no way back to the armed alarm until it fires:
         // the taskbar takes the window instead.
@@ -20,18 +20,13 @@ void TUhrFormular::MinimiseToTray()
 
 void TUhrFormular::ShowTrayIcon(const QString& Tip)
 {
-    if (services_.tray == nullptr) {
-        return;
-    }
     services_.tray->Add(QIcon(IconTrayImage->pixmap()), Tip.left(63),
                         [this](TrayEvent event) { Guard([&] { TrayMessage(event); }); });
 }
 
 void TUhrFormular::HideTrayIcon()
 {
-    if (services_.tray != nullptr) {
-        services_.tray->Remove();
-    }
+    services_.tray->Remove();
 }
 
 void TUhrFormular::TrayMessage(TrayEvent event)
@@ -54,9 +49,7 @@ void TUhrFormular::ToggleWindow()
 
 void TUhrFormular::RefreshTrayTip(const QString& tip)
 {
-    if (services_.tray != nullptr) {
-        services_.tray->SetTip(tip.left(63));
-    }
+    services_.tray->SetTip(tip.left(63));
 }
 
 void TUhrFormular::SpeedButton1MouseDown(Qt::MouseButton /*Button*/, ShiftState Shift)

@@ -50,15 +50,11 @@ xdotool mousemove 5 5 # away from the button, so that the firing shows
 # The firing: the pointer jumps to the alarm button and stays in the window.
 wait_pointer_at 60 SpeedButton1 || fail "alarm did not fire: pointer at $(pointer)"
 screenshot "$shots/fired.png"
-sleep 0.3
-pointer_held || fail "pointer left the window: $(pointer)"
+wait_for 3 pointer_held || fail "pointer left the window: $(pointer)"
 
 # The stop click frees it.
 click_on SpeedButton1
-sleep 0.3
-xdotool mousemove 0 0
-wait_for 3 sh -c '[ "$(xdotool getmouselocation --shell | sed -n "s/^X=//p")" = 0 ]' ||
-    fail "pointer still held after the stop click: $(pointer)"
+wait_for 3 pointer_free || fail "pointer still held after the stop click: $(pointer)"
 
 # Killed again before the record was emptied: a later start reports it missed.
 kill -9 "$pid"

@@ -46,8 +46,7 @@ start_at "2026-12-16 10:03:27"
 main=$(wait_window '^Tirilo \.\.\.$') || fail "no main window"
 [ -f "$ini" ] || fail "first start did not create tirilo.ini"
 client_origin "$main"
-click_on EditMin 2
-sleep 0.3
+enter_alarm
 click_on SpeedButton1
 wait_for 5 sh -c "grep -q '^PlanWeckzeit=16.12.2026 10:1' '$ini'" || fail "arming wrote no planned alarm"
 screenshot "$shots/armed.png"
@@ -61,8 +60,7 @@ screenshot "$shots/in-tray.png"
 # The icon sits at the right end of the panel.
 xdotool mousemove --sync $((X + WIDTH - 14)) $((Y + HEIGHT / 2)) click 1
 wait_for 5 sh -c "xwininfo -id $main | grep -q IsViewable" || fail "the icon did not bring the window back"
-sleep 0.3
-client_origin "$main" # the window manager may place it anew
+client_origin "$main" # the window manager may place it anew: read again at the firing
 xdotool mousemove 5 5
 
 # The alarm: the window in front, the pointer held on the alarm button,
@@ -72,23 +70,20 @@ before=$(recorded)
 # under the fast clock a run can be over between two looks.
 wait_pointer_at 40 SpeedButton1 SpeedButton2 || fail "alarm did not fire: pointer at $(pointer)"
 screenshot "$shots/fired.png"
-sleep 2
-pointer_held || fail "pointer left the window: $(pointer)"
-level=$(loud_since "$before")
-awk "BEGIN { exit !($level > 0.05) }" || fail "no sound recorded at the alarm (peak $level)"
+wait_for 3 pointer_held || fail "pointer left the window: $(pointer)"
+loud() { awk "BEGIN { exit !($(loud_since "$before") > 0.05) }"; }
+wait_for 5 loud || fail "no sound recorded at the alarm (peak $(loud_since "$before"))"
 
-# The stop click ends the alarm; the clear click frees the pointer.
+# The stop click ends the alarm once the drum roll in progress has played to
+# its end, and the pointer goes to the clear button; its click frees it.
 click_on SpeedButton1
-sleep 3.5 # the drum roll in progress plays to its end
+wait_pointer_at 10 SpeedButton2 || fail "the alarm did not end after the stop: pointer at $(pointer)"
 click_on SpeedButton2
-xdotool mousemove 0 0
-wait_for 3 sh -c '[ "$(xdotool getmouselocation --shell | sed -n "s/^X=//p")" = 0 ]' ||
-    fail "pointer still held after the clear click: $(pointer)"
+wait_for 3 pointer_free || fail "pointer still held after the clear click: $(pointer)"
 screenshot "$shots/cleared.png"
 
 # Armed again and killed: the next start takes the alarm over.
-click_on EditMin 2
-sleep 0.3
+enter_alarm
 click_on SpeedButton1
 wait_for 5 sh -c "grep -q '^PlanWeckzeit=16.12.2026' '$ini'" || fail "second arming wrote nothing"
 kill -9 "$pid"

@@ -63,8 +63,7 @@ client_origin "$main"
 
 # A refused step: its error sound waits on nobody; the entry and the arming
 # that follow it are done at once.
-click_on EditMin 2
-sleep 0.3
+enter_alarm
 freeze
 xdotool mousemove --sync $(at EditStd) click --repeat 3 --delay 150 3
 click_on SpeedButton1

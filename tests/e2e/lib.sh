@@ -182,11 +182,43 @@ wait_pointer_at() {
     return 1
 }
 
+# moved_to X Y: sends the pointer there and prints where it is then, as
+# "x y". One connection makes both requests, so the answer comes after the
+# move, confined or not.
+moved_to() {
+    local X Y SCREEN WINDOW
+    eval "$(xdotool mousemove "$1" "$2" getmouselocation --shell)"
+    echo "$X $Y"
+}
+
 # pointer_held: the pointer, sent to the screen's corner, stays in the window.
 pointer_held() {
-    xdotool mousemove 0 0
-    sleep 0.2
     local px py
-    read -r px py <<<"$(pointer)"
+    read -r px py <<<"$(moved_to 0 0)"
     ((px >= ox && py >= oy))
+}
+
+# pointer_free: the pointer, sent to the screen's corner, gets there.
+pointer_free() { [ "$(moved_to 0 0)" = "0 0" ]; }
+
+# reaches X Y: the pointer, sent there, gets there.
+reaches() { [ "$(moved_to "$1" "$2")" = "$1 $2" ]; }
+
+# look_of NAME: a fingerprint of the pixels around a control's centre.
+look_of() {
+    local c
+    read -r -a c <<<"$(at "$1")"
+    import -window root -crop "24x24+$((c[0] - 12))+$((c[1] - 12))" rgb:- 2>/dev/null | md5sum
+}
+
+# look_changed NAME FINGERPRINT: the control no longer looks as it did.
+look_changed() { [ "$(look_of "$1")" != "$2" ]; }
+
+# enter_alarm: the double-click on the empty minutes field, and the wait
+# until the alarm button it offers shows itself enabled.
+enter_alarm() {
+    local before
+    before=$(look_of SpeedButton1)
+    click_on EditMin 2
+    wait_for 5 look_changed SpeedButton1 "$before" || fail "the entry offered no alarm button"
 }

@@ -60,8 +60,7 @@ LD_PRELOAD="$libfaketime" FAKETIME="@2026-12-16 10:03:27 x60" FAKETIME_DONT_FAKE
 pid=$!
 main=$(wait_window '^Tirilo \.\.\.$') || fail "no main window"
 client_origin "$main"
-click_on EditMin 2
-sleep 0.3
+enter_alarm
 click_on SpeedButton1
 wait_for 5 sh -c "grep -q '^PlanWeckzeit=16.12.2026 ' '$ini'" || fail "not armed"
 
@@ -80,8 +79,10 @@ offscreen)
     ;;
 dialog)
     # The about box, through the menu: the one dialog open while armed.
+    shown=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l)
     xdotool windowactivate --sync "$main" key --clearmodifiers alt+h
-    sleep 0.3
+    wait_for 5 sh -c "[ \$(xdotool search --onlyvisible --pid $pid 2>/dev/null | wc -l) -gt $shown ]" ||
+        fail "the help menu did not open"
     xdotool key --clearmodifiers f
     settings=$(wait_window '^Tirilo \.\.\.  Info$') || fail "no about box"
     ;;
@@ -111,13 +112,13 @@ errorbox)
         sleep 0.1
     done
     [ -n "$box" ] || fail "no error box for the drum roll"
-    sleep 0.5 # placed by the window manager; the held rectangle follows it
-    eval "$(xwininfo -id "$box" | sed -n 's/.*Absolute upper-left X: */bx=/p; s/.*Absolute upper-left Y: */by=/p; s/.*Width: */bw=/p; s/.*Height: */bh=/p')"
-    for corner in "$((bx + 2)) $((by + 2))" "$((bx + bw - 3)) $((by + bh - 3))"; do
-        xdotool mousemove $corner
-        sleep 0.1
-        [ "$(pointer)" = "$corner" ] || fail "error box corner $corner out of reach: pointer at $(pointer)"
-    done
+    # Placed by the window manager after it appeared; the held rectangle
+    # follows it, so its corners become reachable.
+    corners() {
+        eval "$(xwininfo -id "$box" | sed -n 's/.*Absolute upper-left X: */bx=/p; s/.*Absolute upper-left Y: */by=/p; s/.*Width: */bw=/p; s/.*Height: */bh=/p')"
+        reaches $((bx + 2)) $((by + 2)) && reaches $((bx + bw - 3)) $((by + bh - 3))
+    }
+    wait_for 5 corners || fail "error box corners out of reach: pointer at $(pointer)"
     press_return_on "$box" || fail "the error box did not close"
     ;;
 esac

@@ -112,7 +112,7 @@ TEST_F(PointerTrapX11, HoldsUntilTheStopClickAndKeepsTheButtonClickable)
     // The alarm button still takes the click that stops the alarm.
     xdotool({"mousemove", QString::number(onButton.x()), QString::number(onButton.y())});
     xdotool({"click", "1"});
-    EXPECT_TRUE(QTest::qWaitFor([] { return StopRequested; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return sounds.StopRequested; }, 3000));
     warpFromAnotherClient(3, 3);
     EXPECT_TRUE(QTest::qWaitFor([] { return QCursor::pos() == QPoint(3, 3); }, 2000));
 }

@@ -157,9 +157,12 @@ struct RunReports
 
 std::unique_ptr<TSoundRun> MakeRun(MediaPlayer& player, RunReports& reports)
 {
-    return std::make_unique<TSoundRun>(
-        player, nullptr, [&reports](bool, bool) { ++reports.ends; },
-        [&reports](const std::exception& e) { reports.errors.push_back(e.what()); });
+    auto run = std::make_unique<TSoundRun>(player, nullptr);
+    QObject::connect(run.get(), &TSoundRun::AlarmSourceEnded, [&reports] { ++reports.ends; });
+    QObject::connect(run.get(), &TSoundRun::NoticeFailed, [&reports](const QString& message) {
+        reports.errors.push_back(message.toStdString());
+    });
+    return run;
 }
 
 struct FeedbackCase
@@ -282,8 +285,8 @@ TEST_P(DrumRoll, PlaysWholeAsOftenAsCountedAndEndsTheRunOnce)
     run->StartAlarmSounds(true, false);
     if (c.stopInPlay != 0) {
         // The count names the next play: one more than the play in progress.
-        ASSERT_TRUE(RunEventsUntil([&] { return WavePlayCount == c.stopInPlay + 1; }, 10000));
-        StopRequested = true;
+        ASSERT_TRUE(RunEventsUntil([&] { return run->WavePlayCount == c.stopInPlay + 1; }, 10000));
+        run->StopRequested = true;
     }
     ASSERT_TRUE(RunEventsUntil([&] { return reports.ends > 0; }, c.loops * 3500 + 5000));
     // The tail would show a play or a report too many.
@@ -291,8 +294,8 @@ TEST_P(DrumRoll, PlaysWholeAsOftenAsCountedAndEndsTheRunOnce)
 
     EXPECT_EQ(reports.ends, 1);
     EXPECT_EQ(reports.errors, std::vector<std::string>{});
-    EXPECT_EQ(WavePlayCount, 1);
-    EXPECT_FALSE(StopRequested);
+    EXPECT_EQ(run->WavePlayCount, 1);
+    EXPECT_FALSE(run->StopRequested);
     const std::vector<Span> plays = Segments(heard, roll.threshold, RollGapMs);
     ASSERT_EQ(plays.size(), c.plays) << ::testing::PrintToString(plays);
     for (const Span& play : plays) {
@@ -506,7 +509,7 @@ TEST_P(UnplayableDrumRoll, RaisesTheDeviceErrorAndTheRunStillEnds)
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(reports.ends, 1);
     EXPECT_EQ(reports.errors, std::vector<std::string>{});
-    EXPECT_TRUE(WaveDone);
+    EXPECT_TRUE(run->WaveDone);
 }
 
 INSTANTIATE_TEST_SUITE_P(

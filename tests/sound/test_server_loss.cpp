@@ -52,6 +52,14 @@ protected:
     }
 
     void showError(const std::exception& e) { errors.push_back(e.what()); }
+    // Counts the run's end reports and keeps its errors.
+    void listen(TSoundRun& run)
+    {
+        QObject::connect(&run, &TSoundRun::AlarmSourceEnded, [this] { ++ends; });
+        QObject::connect(&run, &TSoundRun::NoticeFailed, [this](const QString& message) {
+            errors.push_back(message.toStdString());
+        });
+    }
 
     QTemporaryDir config;
     const std::unique_ptr<MediaPlayer> player = MakeWavePlayer();
@@ -133,9 +141,8 @@ TEST_F(FrozenServer, HoldsNothingUpAndTheRunSoundsWhenItAnswersAgain)
 {
     SinkRecorder recorder;
     ASSERT_EQ(recorder.Start(), QString());
-    TSoundRun run(
-        *player, feedback.get(), [this](bool, bool) { ++ends; },
-        [this](const std::exception& e) { showError(e); });
+    TSoundRun run(*player, feedback.get());
+    listen(run);
     ASSERT_NO_FATAL_FAILURE(StartFrozen(run));
     ASSERT_EQ(kill(TheServer(), SIGCONT), 0);
     EXPECT_TRUE(RunEventsUntil([&] { return ends == 2; }, 20000)) << ends << " of 2 ends";
@@ -146,9 +153,8 @@ TEST_F(FrozenServer, HoldsNothingUpAndTheRunSoundsWhenItAnswersAgain)
 TEST_F(FrozenServer, KilledAndStartedAgainTheRunEndsAndTheNextSoundIsHeard)
 {
     {
-        TSoundRun run(
-            *player, feedback.get(), [this](bool, bool) { ++ends; },
-            [this](const std::exception& e) { showError(e); });
+        TSoundRun run(*player, feedback.get());
+        listen(run);
         ASSERT_NO_FATAL_FAILURE(StartFrozen(run));
         ASSERT_EQ(kill(TheServer(), SIGKILL), 0);
         waitpid(TheServer(), nullptr, 0);
@@ -160,9 +166,8 @@ TEST_F(FrozenServer, KilledAndStartedAgainTheRunEndsAndTheNextSoundIsHeard)
     ASSERT_EQ(recorder.Start(), QString());
     ends = 0;
     SpeakerEnabled = false;
-    TSoundRun run(
-        *player, feedback.get(), [this](bool, bool) { ++ends; },
-        [this](const std::exception& e) { showError(e); });
+    TSoundRun run(*player, feedback.get());
+    listen(run);
     run.StartAlarmSounds(true, false);
     EXPECT_TRUE(RunEventsUntil([&] { return ends == 1; }, 20000));
     EXPECT_GT(Peak(recorder.Stop(300)), 3000) << "nothing heard from the new server";
@@ -171,9 +176,8 @@ TEST_F(FrozenServer, KilledAndStartedAgainTheRunEndsAndTheNextSoundIsHeard)
 // A server that never answers again: the run still ends, in bounded time.
 TEST_F(FrozenServer, ThatStaysFrozenTheRunEndsAsWithALostServer)
 {
-    TSoundRun run(
-        *player, feedback.get(), [this](bool, bool) { ++ends; },
-        [this](const std::exception& e) { showError(e); });
+    TSoundRun run(*player, feedback.get());
+    listen(run);
     ASSERT_NO_FATAL_FAILURE(StartFrozen(run));
     EXPECT_TRUE(RunEventsUntil([&] { return ends == 2; }, 20000)) << ends << " of 2 ends";
 }
@@ -188,13 +192,12 @@ TEST_F(ServerLoss, AnAlarmWhoseSoundServerDiesStillEnds)
     SpeakerLoops = 8; // and about five of chords
     bool otherDoneAtLastEnd = false;
     {
-        TSoundRun run(
-            *player, feedback.get(),
-            [&](bool otherEnabled, bool otherDone) {
-                ++ends;
-                otherDoneAtLastEnd = !otherEnabled || otherDone;
-            },
-            [&](const std::exception& e) { showError(e); });
+        TSoundRun run(*player, feedback.get());
+        listen(run);
+        QObject::connect(&run, &TSoundRun::AlarmSourceEnded,
+                         [&](bool otherEnabled, bool otherDone) {
+                             otherDoneAtLastEnd = !otherEnabled || otherDone;
+                         });
         run.StartAlarmSounds(true, true);
         feedback->Play(FeedbackSounds::Sound::Click);
         ASSERT_FALSE(RunEventsUntil([&] { return ends > 0; }, 700)) << "the alarm ended at once";
@@ -222,9 +225,8 @@ TEST_F(ServerLoss, WithoutAnySoundServerAnAlarmStillEnds)
     }
     SoundLoops = 2;
     SpeakerLoops = 2;
-    TSoundRun run(
-        *player, feedback.get(), [&](bool, bool) { ++ends; },
-        [&](const std::exception& e) { showError(e); });
+    TSoundRun run(*player, feedback.get());
+    listen(run);
     feedback->Play(FeedbackSounds::Sound::Click);
     try {
         run.StartAlarmSounds(true, true);

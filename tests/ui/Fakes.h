@@ -76,6 +76,7 @@ struct RecordingSounds : AlarmSounds
 {
     std::vector<std::pair<bool, bool>> starts; // (WithSound, WithSpeaker)
     int terminations = 0;
+    bool StopRequested = false;
     std::vector<bool> clicks, errors; // the DevicePresent argument of each call
     std::function<void()> failStart;  // throws from StartAlarmSounds when set
     void StartAlarmSounds(bool WithSound, bool WithSpeaker) override
@@ -85,7 +86,12 @@ struct RecordingSounds : AlarmSounds
             failStart();
         }
     }
-    void TerminateSpeaker() override { ++terminations; }
+    void RequestStop(bool WithSpeaker) override
+    {
+        StopRequested = true;
+        terminations += WithSpeaker ? 1 : 0;
+    }
+    void RunEnded() override { StopRequested = false; }
     void PlayClickSound(bool DevicePresent) override { clicks.push_back(DevicePresent); }
     void PlayErrorSound(bool DevicePresent) override { errors.push_back(DevicePresent); }
 };
@@ -183,13 +189,10 @@ protected:
         return w;
     }
     // The program's own sound run on the given drum-roll player, reporting
-    // its ends and errors to this window the way the program wires it.
+    // its ends and errors to the window the way the program wires it.
     void useSoundRun(MediaPlayer& player)
     {
-        run = std::make_unique<TSoundRun>(
-            player, nullptr,
-            [this](bool enabled, bool done) { window->AlarmSoundEnded(enabled, done); },
-            [this](const std::exception& e) { ShowHandlerError(window.get(), &messages, e); });
+        run = std::make_unique<TSoundRun>(player, nullptr);
         services.sounds = run.get();
     }
     TUhrFormular& create()
@@ -198,6 +201,9 @@ protected:
         window.reset();
         ResetAlarmState();
         window = std::make_unique<TUhrFormular>(services);
+        if (run) {
+            ConnectSoundRun(*run, *window);
+        }
         // The test steps the clock and ticks by hand.
         window->Timer->stop();
         Guarded(window.get(), services.messages, [this] { window->FormCreate(); });

@@ -76,19 +76,20 @@ TEST_F(WindowTest, TypicalAlarmFromEntryToClearing)
 
     // The stop click frees the pointer and asks the chords to end.
     QTest::mouseClick(w.SpeedButton1, Qt::LeftButton);
-    EXPECT_TRUE(StopRequested);
+    EXPECT_TRUE(sounds.StopRequested);
     EXPECT_FALSE(pointer.confined);
     EXPECT_EQ(sounds.terminations, 1);
     EXPECT_FALSE(w.SpeedButton1->Down());
 
     // The wave ends first, then the chords: the second report ends the run.
+    bool WaveDone = false, SpeakerDone = false; // as the run keeps them
     WaveDone = true;
     w.AlarmSoundEnded(SpeakerEnabled, SpeakerDone);
     EXPECT_TRUE(Ringing);
     SpeakerDone = true;
     w.AlarmSoundEnded(SoundEnabled, WaveDone);
     EXPECT_FALSE(Ringing);
-    EXPECT_FALSE(StopRequested);
+    EXPECT_FALSE(sounds.StopRequested);
     EXPECT_FALSE(w.SpeedButton1->isEnabled());
     EXPECT_EQ(pointer.moves.back(), CentreOnScreen(w.SpeedButton2));
     EXPECT_EQ(planned(), "16.12.2026 10:10:27"); // kept until disarmed or the end
@@ -366,11 +367,9 @@ TEST_F(WindowTest, ClearingIsRefusedWhileArmedAndTheMenuLeavesThePointerHeld)
     w.TimerTimer();
     ASSERT_TRUE(Ringing);
     w.Abstellen1->trigger(); // stop from the menu
-    EXPECT_TRUE(StopRequested);
+    EXPECT_TRUE(sounds.StopRequested);
     EXPECT_TRUE(w.SpeedButton1->Down());
     EXPECT_TRUE(pointer.confined);
-    SpeakerDone = true;
-    WaveDone = true;
     w.AlarmSoundEnded(true, true);
     EXPECT_TRUE(pointer.confined); // still held, resting on the clear button
     w.Lschen1->trigger();

@@ -86,8 +86,8 @@ TEST_F(SoundRunTest, TheDrumRollPlaysItsCountInFullThenTheRunEnds)
         EXPECT_EQ(p.from, 0u);
         EXPECT_EQ(p.to, FakePlayer::Length);
     }
-    EXPECT_EQ(WavePlayCount, 1);
-    EXPECT_TRUE(WaveDone);
+    EXPECT_EQ(run->WavePlayCount, 1);
+    EXPECT_TRUE(run->WaveDone);
     EXPECT_EQ(endings(w), 1);
 }
 
@@ -101,12 +101,12 @@ TEST_F(SoundRunTest, AStopDuringTheSecondPlayEndsAfterIt)
     settle();
     ASSERT_EQ(player.FullPlays().size(), 2u);
     w.SpeedButton1->click(); // the stop button
-    EXPECT_TRUE(StopRequested);
+    EXPECT_TRUE(run->StopRequested);
     EXPECT_TRUE(player.playing); // the play in progress goes on
     player.FinishPlay();
     EXPECT_TRUE(ended());
     EXPECT_EQ(player.FullPlays().size(), 2u);
-    EXPECT_FALSE(StopRequested);
+    EXPECT_FALSE(run->StopRequested);
     // The next alarm plays its drum roll again.
     at(10, 3, 27);
     w.SpeedButton2Click();
@@ -130,7 +130,7 @@ TEST_F(SoundRunTest, ChordsAloneSoundTheirNotesInOrderAndEndTheRun)
     twice.insert(twice.end(), chord.begin(), chord.end());
     EXPECT_EQ(tones.notes, twice);
     EXPECT_EQ(tones.stops, 8);
-    EXPECT_TRUE(SpeakerDone);
+    EXPECT_TRUE(run->SpeakerDone);
     EXPECT_TRUE(player.plays.empty());
     EXPECT_EQ(endings(w), 1);
 }
@@ -171,7 +171,7 @@ TEST_F(SoundRunTest, TheSecondOfTwoSourcesEndsTheRunWhicheverEndsFirst)
             openGate(4);
         } else {
             openGate(4);
-            ASSERT_TRUE(QTest::qWaitFor([] { return bool(SpeakerDone); }, 3000));
+            ASSERT_TRUE(QTest::qWaitFor([this] { return run->SpeakerDone; }, 3000));
             settle();
             EXPECT_TRUE(Ringing) << "the drum roll still plays";
             player.FinishPlay();
@@ -255,8 +255,7 @@ TEST_F(SoundRunTest, FeedbackSoundsFollowTheDevice)
         std::vector<Sound> played;
         void Play(Sound s) override { played.push_back(s); }
     } feedback;
-    TSoundRun withFeedback(
-        player, &feedback, [](bool, bool) {}, nullptr);
+    TSoundRun withFeedback(player, &feedback);
     withFeedback.PlayClickSound(true);
     withFeedback.PlayErrorSound(true);
     withFeedback.PlayClickSound(false);
