@@ -293,8 +293,8 @@ void OnWrite(pa_stream* stream, std::size_t room, void* data)
         }
         if (room < frame && chunk.ahead >= frame && !tookAhead) {
             tookAhead = true;
-            room = std::min(chunk.ahead, pa_usec_to_bytes(MaxAheadMs * PA_USEC_PER_MSEC,
-                                                          &core->samples));
+            room = std::min(chunk.ahead,
+                            pa_usec_to_bytes(MaxAheadMs * PA_USEC_PER_MSEC, &core->samples));
         }
     }
 }

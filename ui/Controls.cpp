@@ -7,10 +7,10 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QResizeEvent>
-#include <QPaintEvent>
 
 #include <utility>
 
@@ -398,8 +398,9 @@ void TClockText::paintEvent(QPaintEvent* event)
     const Line& line = LaidOut(text_);
     QPainter painter(this);
     for (const QRect& part : event->region()) {
-        painter.drawImage(part, line.drawn, QRectF(part.topLeft() * line.drawn.devicePixelRatio(),
-                                                   part.size() * line.drawn.devicePixelRatio()));
+        painter.drawImage(part, line.drawn,
+                          QRectF(part.topLeft() * line.drawn.devicePixelRatio(),
+                                 part.size() * line.drawn.devicePixelRatio()));
     }
 }
 

@@ -54,8 +54,8 @@ public:
         }
         return size;
     }
-    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option,
-                         SubControl part, const QWidget* widget) const override
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
+                         const QWidget* widget) const override
     {
         QRect r = QProxyStyle::subControlRect(control, option, part, widget);
         if (control == CC_SpinBox) {
@@ -75,8 +75,7 @@ private:
     static constexpr int FieldWider = 8;
 };
 
-QCheckBox* makeSwitch(QWidget* parent, const QString& caption, const QRect& geometry,
-                      QStyle* style)
+QCheckBox* makeSwitch(QWidget* parent, const QString& caption, const QRect& geometry, QStyle* style)
 {
     auto* box = new QCheckBox(caption, parent);
     box->setGeometry(geometry);
@@ -117,12 +116,10 @@ TForm2::TForm2(QWidget* owner) : QDialog(owner)
     dialogStyle->setParent(this);
     CheckBox1 = makeSwitch(panel, QStringLiteral("Trommel"), QRect(10, 18, 79, 14), dialogStyle);
     CheckBox2 = makeSwitch(panel, QStringLiteral("Piepser"), QRect(10, 54, 79, 13), dialogStyle);
-    SpinEdit1 =
-        makeCount(panel, QRect(89, 11, 45, 31), 10, QStringLiteral(" Anzahl der Trommelwirbel "),
-                  dialogStyle);
-    SpinEdit2 =
-        makeCount(panel, QRect(89, 47, 45, 31), 3, QStringLiteral("Anzahl der a-moll-Akkorde "),
-                  dialogStyle);
+    SpinEdit1 = makeCount(panel, QRect(89, 11, 45, 31), 10,
+                          QStringLiteral(" Anzahl der Trommelwirbel "), dialogStyle);
+    SpinEdit2 = makeCount(panel, QRect(89, 47, 45, 31), 3,
+                          QStringLiteral("Anzahl der a-moll-Akkorde "), dialogStyle);
     Label1 = makeLabel(panel, QStringLiteral("Trommel-  wirbel"), QRect(141, 11, 46, 26));
     Label2 = makeLabel(panel, QStringLiteral("Pieps- akkorde"), QRect(141, 47, 39, 26));
 

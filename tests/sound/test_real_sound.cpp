@@ -456,8 +456,8 @@ TEST_P(Chord, ItsNotesHaveTheirPitchesAndLengthsAndJoin)
     std::size_t heardNotes = 0;
     for (const Span& span : sounding) {
         const std::vector<Tone> notes = Tones(heard, span);
-        ASSERT_EQ(notes.size() % 4, 0u)
-            << "a chord broken up at " << span.startMs << " ms: " << ::testing::PrintToString(notes);
+        ASSERT_EQ(notes.size() % 4, 0u) << "a chord broken up at " << span.startMs
+                                        << " ms: " << ::testing::PrintToString(notes);
         for (std::size_t i = 0; i < notes.size(); ++i) {
             const double frequency = DefaultToneFrequency[i % 4];
             EXPECT_NEAR(notes[i].frequency, frequency, 0.02 * frequency) << "note " << i + 1;

@@ -120,9 +120,8 @@ Shown OfLineEdit(const QLineEdit* e)
     QStyleOptionFrame option;
     option.initFrom(e);
     option.rect = e->rect();
-    option.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth,
-                                                                &option, e)
-                                     : 0;
+    option.lineWidth =
+        e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, e) : 0;
     option.state |= QStyle::State_Sunken;
     QRectF box = e->style()->subElementRect(QStyle::SE_LineEditContents, &option, e);
     box = box.marginsRemoved(e->textMargins().toMarginsF());
@@ -296,8 +295,9 @@ TEST_F(WindowTest, MainWindowTextsFitInEverySituation)
     TUhrFormular& w = *window;
     for (int h = 0; h < 24; ++h) {
         for (int m = 0; m < 60; ++m) {
-            w.TimeText->setText(QStringLiteral("%1:%2  ").arg(h, 2, 10, QLatin1Char('0')).arg(
-                m, 2, 10, QLatin1Char('0')));
+            w.TimeText->setText(QStringLiteral("%1:%2  ")
+                                    .arg(h, 2, 10, QLatin1Char('0'))
+                                    .arg(m, 2, 10, QLatin1Char('0')));
             ASSERT_EQ(Cut(OfClock(w.TimeText)), "") << w.TimeText->text().toStdString();
         }
     }
