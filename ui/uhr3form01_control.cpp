@@ -446,7 +446,9 @@ void TUhrFormular::PutPointerOn(QWidget* button)
     }
     CentreMouseOn(*services_.pointer, button);
     pointerButton_ = button;
-    pointerPutAt_ = ButtonCentreOnScreen(*services_.pointer, button);
+    // Where it landed: a held rectangle not yet moved with the window can
+    // stop it short, and it is to be put on the button again all the same.
+    pointerPutAt_ = services_.pointer->Position();
 }
 
 QRect TUhrFormular::HeldRect() const
