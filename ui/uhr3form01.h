@@ -76,6 +76,9 @@ public:
     void HideTrayIcon();
     void TrayMessage(TrayEvent event);
     void ToggleWindow();
+    // The program started again while this copy runs: the user wants to get
+    // to it, also from the tray or the taskbar.
+    void ShowInFront();
     void RefreshTrayTip(const QString& tip);
 
     // Time entry: the gestures on the four fields and the spin arrows.
