@@ -35,8 +35,8 @@ public:
         const qreal scale = window->devicePixelRatio();
         const QPoint scaled(qRound(inWindow.x() * scale), qRound(inWindow.y() * scale));
         if (window->handle() != nullptr) {
-            auto cookie = xcb_translate_coordinates(conn_, static_cast<xcb_window_t>(window->winId()),
-                                                    root_, 0, 0);
+            auto cookie = xcb_translate_coordinates(
+                conn_, static_cast<xcb_window_t>(window->winId()), root_, 0, 0);
             xcb_translate_coordinates_reply_t* reply =
                 xcb_translate_coordinates_reply(conn_, cookie, nullptr);
             if (reply != nullptr) {
@@ -63,7 +63,8 @@ public:
 
     void MoveTo(const QPoint& screenPos) override
     {
-        xcb_warp_pointer(conn_, XCB_NONE, root_, 0, 0, 0, 0, static_cast<std::int16_t>(screenPos.x()),
+        xcb_warp_pointer(conn_, XCB_NONE, root_, 0, 0, 0, 0,
+                         static_cast<std::int16_t>(screenPos.x()),
                          static_cast<std::int16_t>(screenPos.y()));
         xcb_flush(conn_);
     }
