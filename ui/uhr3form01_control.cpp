@@ -494,10 +494,20 @@ void TUhrFormular::HoldPointer()
     if (services_.pointer == nullptr) {
         return;
     }
+    const bool resting =
+        pointerButton_ != nullptr && services_.pointer->Position() == pointerPutAt_;
     heldRect_ = HeldRect();
     ClipMouse(*services_.pointer, heldRect_.left(), heldRect_.top(), heldRect_.right() + 1,
               heldRect_.bottom() + 1, windowHandle());
     pointerHeld_ = true;
+    // Put on a button and not moved since: put there again, where the
+    // button is now. The window may have been placed between the two (a
+    // window shown from the tray is framed and placed by the window
+    // manager meanwhile), and the new rectangle may have taken the pointer
+    // along to its edge.
+    if (resting) {
+        PutPointerOn(pointerButton_);
+    }
 }
 
 void TUhrFormular::FreePointer()
@@ -514,16 +524,17 @@ void TUhrFormular::FollowPointer()
     if (services_.pointer == nullptr || !isVisible()) {
         return;
     }
-    // Put on a button and not moved since: put there again, where the
-    // button is now. The rectangle is held anew first: the old one would
-    // stop the pointer at its edge on the way to the button.
-    const bool rePut = pointerButton_ != nullptr &&
-                       services_.pointer->Position() == pointerPutAt_ &&
-                       ButtonCentreOnScreen(*services_.pointer, pointerButton_) != pointerPutAt_;
+    // The rectangle is held anew first (which also puts a pointer resting
+    // on its button back there): the old one would stop the pointer at its
+    // edge on the way to the button.
     if (pointerHeld_ && HeldRect() != heldRect_) {
         HoldPointer();
+        return;
     }
-    if (rePut) {
+    // Put on a button and not moved since: put there again, where the
+    // button is now.
+    if (pointerButton_ != nullptr && services_.pointer->Position() == pointerPutAt_ &&
+        ButtonCentreOnScreen(*services_.pointer, pointerButton_) != pointerPutAt_) {
         PutPointerOn(pointerButton_);
     }
 }
