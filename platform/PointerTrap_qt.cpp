@@ -2,9 +2,22 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QWindow>
 #include <QtGlobal>
 
 namespace platform {
+
+// Without a desktop of its own to ask, the toolkit's view: the desktop's
+// pixels are taken to be the program's.
+QPoint PointerTrap::ScreenPoint(const QWindow* window, const QPoint& inWindow) const
+{
+    return window->mapToGlobal(inWindow);
+}
+
+QPoint PointerTrap::Position() const
+{
+    return QCursor::pos();
+}
 
 std::unique_ptr<PointerTrap> MakeX11PointerTrap(); // PointerTrap_x11.cpp
 

@@ -1,6 +1,5 @@
 #include "PointerTrap.h"
 
-#include <QCursor>
 #include <QGuiApplication>
 #include <QObject>
 #include <QTimer>
@@ -29,25 +28,65 @@ public:
     }
     ~X11PointerTrap() override { Release(); }
 
-    void MoveTo(const QPoint& screenPos) override { QCursor::setPos(screenPos); }
+    // The server's own view of the window: its inside's origin translated
+    // to the root window, plus the point in the server's pixels.
+    QPoint ScreenPoint(const QWindow* window, const QPoint& inWindow) const override
+    {
+        const qreal scale = window->devicePixelRatio();
+        const QPoint scaled(qRound(inWindow.x() * scale), qRound(inWindow.y() * scale));
+        if (window->handle() != nullptr) {
+            auto cookie = xcb_translate_coordinates(
+                conn_, static_cast<xcb_window_t>(window->winId()), root_, 0, 0);
+            xcb_translate_coordinates_reply_t* reply =
+                xcb_translate_coordinates_reply(conn_, cookie, nullptr);
+            if (reply != nullptr) {
+                const QPoint origin(reply->dst_x, reply->dst_y);
+                std::free(reply);
+                return origin + scaled;
+            }
+        }
+        const QPoint origin = window->mapToGlobal(QPoint(0, 0));
+        return QPoint(qRound(origin.x() * scale), qRound(origin.y() * scale)) + scaled;
+    }
 
-    void Confine(const QRect& screenRect, QWindow* owner) override
+    QPoint Position() const override
+    {
+        xcb_query_pointer_reply_t* reply =
+            xcb_query_pointer_reply(conn_, xcb_query_pointer(conn_, root_), nullptr);
+        if (reply == nullptr) {
+            return {};
+        }
+        const QPoint at(reply->root_x, reply->root_y);
+        std::free(reply);
+        return at;
+    }
+
+    void MoveTo(const QPoint& screenPos) override
+    {
+        xcb_warp_pointer(conn_, XCB_NONE, root_, 0, 0, 0, 0,
+                         static_cast<std::int16_t>(screenPos.x()),
+                         static_cast<std::int16_t>(screenPos.y()));
+        xcb_flush(conn_);
+    }
+
+    // The rectangle is in the server's pixels already, whatever the
+    // program's scale.
+    void Confine(const QRect& screenRect, QWindow*) override
     {
         Release();
         if (screenRect.width() <= 0 || screenRect.height() <= 0) {
             return;
         }
-        const qreal scale = owner != nullptr ? owner->devicePixelRatio() : 1.0;
         fence_ = xcb_generate_id(conn_);
         const std::uint32_t mask = XCB_CW_OVERRIDE_REDIRECT;
         const std::uint32_t values[] = {1};
         // InputOnly: never drawn. It lies at the bottom of the stack so it
         // takes no click away from any window.
         xcb_create_window(conn_, XCB_COPY_FROM_PARENT, fence_, root_,
-                          static_cast<std::int16_t>(screenRect.x() * scale),
-                          static_cast<std::int16_t>(screenRect.y() * scale),
-                          static_cast<std::uint16_t>(screenRect.width() * scale),
-                          static_cast<std::uint16_t>(screenRect.height() * scale), 0,
+                          static_cast<std::int16_t>(screenRect.x()),
+                          static_cast<std::int16_t>(screenRect.y()),
+                          static_cast<std::uint16_t>(screenRect.width()),
+                          static_cast<std::uint16_t>(screenRect.height()), 0,
                           XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, mask, values);
         const std::uint32_t below[] = {XCB_STACK_MODE_BELOW};
         xcb_configure_window(conn_, fence_, XCB_CONFIG_WINDOW_STACK_MODE, below);

@@ -20,21 +20,34 @@ void UnclipMouse(platform::PointerTrap& trap)
     trap.Release();
 }
 
-QPoint ButtonCentreOnScreen(const QWidget* Button)
+QPoint WidgetPointOnScreen(const platform::PointerTrap& trap, const QWidget* widget,
+                           const QPoint& inWidget)
+{
+    // Through the window the widget lies in, as the desktop places it; a
+    // window not made yet has only the toolkit's idea of its place.
+    const QWidget* top = widget->window();
+    const QWindow* handle = top->windowHandle();
+    if (handle == nullptr) {
+        return widget->mapToGlobal(inWidget);
+    }
+    return trap.ScreenPoint(handle, widget->mapTo(top, inWidget));
+}
+
+QPoint ButtonCentreOnScreen(const platform::PointerTrap& trap, const QWidget* Button)
 {
     const QRect g = Button->geometry();
     const QPoint centre(g.left() + g.width() / 2, g.top() + g.height() / 2);
     const QWidget* parent = Button->parentWidget();
-    return parent != nullptr ? parent->mapToGlobal(centre) : centre;
+    return parent != nullptr ? WidgetPointOnScreen(trap, parent, centre) : centre;
 }
 
 void CentreMouseOn(platform::PointerTrap& trap, const QWidget* Button)
 {
-    trap.MoveTo(ButtonCentreOnScreen(Button));
+    trap.MoveTo(ButtonCentreOnScreen(trap, Button));
 }
 
-void FormRectOnScreen(const QWidget* Form, QPoint& TopLeft, QPoint& BottomRight, int DeltaWidth,
-                      int DeltaHeight)
+void FormRectOnScreen(const platform::PointerTrap& trap, const QWidget* Form, QPoint& TopLeft,
+                      QPoint& BottomRight, int DeltaWidth, int DeltaHeight)
 {
     // The client area of a main window is what lies below its menu bar.
     const auto* main = qobject_cast<const QMainWindow*>(Form);
@@ -51,7 +64,7 @@ void FormRectOnScreen(const QWidget* Form, QPoint& TopLeft, QPoint& BottomRight,
         outer += QSize(std::max(0, m.left()) + std::max(0, m.right()),
                        std::max(0, m.top()) + std::max(0, m.bottom()));
     }
-    TopLeft = client->mapToGlobal(QPoint(0, 0));
-    BottomRight =
-        client->mapToGlobal(QPoint(outer.width() + DeltaWidth, outer.height() + DeltaHeight));
+    TopLeft = WidgetPointOnScreen(trap, client, QPoint(0, 0));
+    BottomRight = WidgetPointOnScreen(
+        trap, client, QPoint(outer.width() + DeltaWidth, outer.height() + DeltaHeight));
 }

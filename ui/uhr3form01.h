@@ -76,6 +76,9 @@ public:
     void AlarmSoundEnded(bool OtherEnabled, bool OtherDone);
 
     void MinimiseToTray();
+    // The program started again while this copy runs: the user wants to get
+    // to it, also from the tray or the taskbar.
+    void ShowInFront();
 
     // Time entry: the gestures on the four fields and the spin arrows.
     void EditStdDblClick();

@@ -19,13 +19,13 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCursor>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <exception>
@@ -350,7 +350,9 @@ void TUhrFormular::PutPointerOn(QWidget* button)
 {
     CentreMouseOn(*services_.pointer, button);
     pointerButton_ = button;
-    pointerPutAt_ = ButtonCentreOnScreen(button);
+    // Where it landed: a held rectangle not yet moved with the window can
+    // stop it short, and it is to be put on the button again all the same.
+    pointerPutAt_ = services_.pointer->Position();
 }
 
 QRect TUhrFormular::HeldRect() const
@@ -359,19 +361,33 @@ QRect TUhrFormular::HeldRect() const
     // another frame (or none) it can cut the buttons off. It always takes in
     // the whole of the alarm and the clear button, so the pointer can be
     // freed with the mouse.
+    // Everything in the desktop's pixels, from where the windows really are.
+    if (services_.pointer == nullptr) {
+        return {};
+    }
+    const platform::PointerTrap& trap = *services_.pointer;
+    // The rectangle of a widget's inside with margins around it.
+    const auto onScreen = [&trap](const QWidget* widget, const QMargins& around) {
+        return QRect(WidgetPointOnScreen(trap, widget, QPoint(-around.left(), -around.top())),
+                     WidgetPointOnScreen(trap, widget,
+                                         QPoint(widget->width() + around.right(),
+                                                widget->height() + around.bottom())) -
+                         QPoint(1, 1));
+    };
     QPoint topLeft;
     QPoint bottomRight;
-    FormRectOnScreen(this, topLeft, bottomRight, -10, -60);
+    FormRectOnScreen(trap, this, topLeft, bottomRight, -10, -60);
     QRect held(topLeft, bottomRight - QPoint(1, 1));
     for (const QWidget* button :
          {static_cast<const QWidget*>(SpeedButton1), static_cast<const QWidget*>(SpeedButton2)}) {
-        held |= QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+        held |= onScreen(button, QMargins());
     }
     // A message box of ours open meanwhile (a drum roll that cannot play,
-    // say) is taken in, so that its button can be clicked.
+    // say) is taken in with its frame, so that its button can be clicked.
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (qobject_cast<QMessageBox*>(top) != nullptr && top->isVisible()) {
-            held |= top->frameGeometry();
+            const QWindow* handle = top->windowHandle();
+            held |= onScreen(top, handle != nullptr ? handle->frameMargins() : QMargins());
         }
     }
     return held;
@@ -379,10 +395,20 @@ QRect TUhrFormular::HeldRect() const
 
 void TUhrFormular::HoldPointer()
 {
+    const bool resting =
+        pointerButton_ != nullptr && services_.pointer->Position() == pointerPutAt_;
     heldRect_ = HeldRect();
     ClipMouse(*services_.pointer, heldRect_.left(), heldRect_.top(), heldRect_.right() + 1,
               heldRect_.bottom() + 1, windowHandle());
     pointerHeld_ = true;
+    // Put on a button and not moved since: put there again, where the
+    // button is now. The window may have been placed between the two (a
+    // window shown from the tray is framed and placed by the window
+    // manager meanwhile), and the new rectangle may have taken the pointer
+    // along to its edge.
+    if (resting) {
+        PutPointerOn(pointerButton_);
+    }
 }
 
 void TUhrFormular::FreePointer()
@@ -397,14 +423,18 @@ void TUhrFormular::FollowPointer()
     if (!isVisible()) {
         return;
     }
-    // Put on a button and not moved since: put there again, where the
-    // button is now.
-    if (pointerButton_ != nullptr && QCursor::pos() == pointerPutAt_ &&
-        ButtonCentreOnScreen(pointerButton_) != pointerPutAt_) {
-        PutPointerOn(pointerButton_);
-    }
+    // The rectangle is held anew first (which also puts a pointer resting
+    // on its button back there): the old one would stop the pointer at its
+    // edge on the way to the button.
     if (pointerHeld_ && HeldRect() != heldRect_) {
         HoldPointer();
+        return;
+    }
+    // Put on a button and not moved since: put there again, where the
+    // button is now.
+    if (pointerButton_ != nullptr && services_.pointer->Position() == pointerPutAt_ &&
+        ButtonCentreOnScreen(*services_.pointer, pointerButton_) != pointerPutAt_) {
+        PutPointerOn(pointerButton_);
     }
 }
 

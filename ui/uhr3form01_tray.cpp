@@ -2,6 +2,7 @@
 
 #include "uhr3form01.h"
 
+#include <QApplication>
 #include <QLabel>
 
 void TUhrFormular::MinimiseToTray()
@@ -45,6 +46,20 @@ void TUhrFormular::ToggleWindow()
         raise();
         activateWindow();
     }
+}
+
+void TUhrFormular::ShowInFront()
+{
+    // A dialog of ours is open (the window hides itself for some): it comes
+    // to the front instead, as it has to be closed first.
+    if (QWidget* dialog = QApplication::activeModalWidget()) {
+        dialog->raise();
+        dialog->activateWindow();
+        return;
+    }
+    showNormal();
+    raise();
+    activateWindow();
 }
 
 void TUhrFormular::RefreshTrayTip(const QString& tip)

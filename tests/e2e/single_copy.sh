@@ -3,7 +3,8 @@
 # missing, unwritable, a file, or a folder or a link in the lock's place, a
 # second copy is still refused ("Tirilo ... ist bereits aktiv!", exit code 0)
 # and leaves the settings file, with the first copy's planned alarm, as it
-# was. Where no lock can be made at all the start says so and ends with exit
+# was; the first copy comes to the front, out of the taskbar or the tray.
+# Where no lock can be made at all the start says so and ends with exit
 # code 1 without touching the settings file, not even on a first run.
 #
 #   single_copy.sh PROGRAM
@@ -59,6 +60,67 @@ for kind in missing unwritable file lock-folder lock-link; do
     [ "$exit_code" = 0 ] || fail "$kind: the first copy ended with $exit_code"
     [ ! -e "$work/not-to-be-made" ] || fail "$kind: the lock followed a link"
     echo "ok: $kind"
+done
+
+# Started again while the first copy is armed and out of sight, minimised
+# to the taskbar (no tray host) or hidden to the tray: the first copy's
+# window comes back, viewable and above every other window but the second
+# copy's message, which is still shown; the second copy ends as before and
+# the alarm stays armed.
+export XDG_RUNTIME_DIR="$work/run-private"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+# stacked_above WID: the windows stacked above the given one, by title.
+stacked_above() {
+    local id seen=""
+    for id in $(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/^[^#]*#//; s/,/ /g'); do
+        if [ -n "$seen" ]; then
+            xdotool getwindowname "$id" 2>/dev/null || echo "$id"
+        fi
+        [ "$((id))" = "$1" ] && seen=1
+    done
+    [ -n "$seen" ] || echo "(the window is not in the stacking list)"
+}
+for hidden in taskbar tray; do
+    if [ "$hidden" = tray ]; then
+        trayer --edge bottom --align right --SetDockType true --widthtype pixel --width 64 \
+            --height 32 >/dev/null 2>&1 &
+        wait_for 10 sh -c 'xdotool search --name ^panel$ >/dev/null 2>&1' || fail "no tray host"
+    fi
+    "$app" >>"$work/app.log" 2>&1 &
+    first=$!
+    main=$(wait_window '^Tirilo \.\.\.$') || fail "$hidden: the first copy showed no window"
+    client_origin "$main"
+    click_on EditMin 2
+    sleep 0.3
+    click_on SpeedButton1
+    wait_for 5 sh -c "grep -q '^PlanWeckzeit=..' '$ini'" || fail "$hidden: not armed"
+    click_on SpeedButton2
+    wait_for 5 sh -c "! xwininfo -id $main | grep -q IsViewable" ||
+        fail "$hidden: the armed window was not hidden"
+    cp "$ini" "$work/before.ini"
+
+    "$app" >>"$work/app.log" 2>&1 &
+    second=$!
+    box=$(wait_window '^Information$') || fail "$hidden: the second copy was not refused"
+    wait_for 5 sh -c "xwininfo -id $main | grep -q IsViewable" ||
+        fail "$hidden: the first copy's window did not come back"
+    above=$(stacked_above "$main")
+    [ -z "$above" ] || [ "$above" = Information ] ||
+        fail "$hidden: the first copy's window is not on top; above it: $above"
+    screenshot "$shots/second-copy-$hidden.png"
+    press_return_on "$box" || fail "$hidden: the box did not close"
+    wait_exit "$second"
+    [ "$exit_code" = 0 ] || fail "$hidden: the refused copy ended with $exit_code"
+    cmp -s "$ini" "$work/before.ini" || fail "$hidden: the alarm did not stay armed as it was"
+
+    # Disarmed, then ended.
+    client_origin "$main"
+    click_on SpeedButton1
+    wait_for 5 sh -c "grep -q '^PlanWeckzeit=$' '$ini'" || fail "$hidden: not disarmed"
+    xdotool windowactivate --sync "$main" key --clearmodifiers ctrl+b
+    wait_exit "$first"
+    [ "$exit_code" = 0 ] || fail "$hidden: the first copy ended with $exit_code"
+    echo "ok: to the front from the $hidden"
 done
 
 # No lock anywhere: a file in the runtime folder's place (a missing one the

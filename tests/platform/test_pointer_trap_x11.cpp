@@ -65,7 +65,7 @@ protected:
         // The window's rectangle, widened to take in the whole of the alarm
         // and the clear button.
         QPoint topLeft, bottomRight;
-        FormRectOnScreen(&w, topLeft, bottomRight, -10, -60);
+        FormRectOnScreen(*realTrap, &w, topLeft, bottomRight, -10, -60);
         QRect held(topLeft, bottomRight - QPoint(1, 1));
         for (const QWidget* button :
              {static_cast<QWidget*>(w.SpeedButton1), static_cast<QWidget*>(w.SpeedButton2)}) {

@@ -102,6 +102,8 @@ struct RecordingPointer : platform::PointerTrap
     std::optional<QRect> confined; // the rectangle held now
     int releases = 0;
     void MoveTo(const QPoint& p) override { moves.push_back(p); }
+    // The pointer stays where it was last put.
+    QPoint Position() const override { return moves.empty() ? QPoint() : moves.back(); }
     void Confine(const QRect& r, QWindow*) override { confined = r; }
     void Release() override
     {

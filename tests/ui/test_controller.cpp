@@ -60,7 +60,7 @@ TEST_F(WindowTest, TypicalAlarmFromEntryToClearing)
     // The window's rectangle, widened where it would cut off the alarm or
     // the clear button: both must stay wholly reachable.
     QPoint topLeft, bottomRight;
-    FormRectOnScreen(&w, topLeft, bottomRight, -10, -60);
+    FormRectOnScreen(pointer, &w, topLeft, bottomRight, -10, -60);
     const QRect alarmButton(w.SpeedButton1->mapToGlobal(QPoint(0, 0)), w.SpeedButton1->size());
     const QRect clearButton(w.SpeedButton2->mapToGlobal(QPoint(0, 0)), w.SpeedButton2->size());
     EXPECT_EQ(*pointer.confined,
