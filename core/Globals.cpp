@@ -134,12 +134,12 @@ constexpr std::int32_t DefaultOf(const void* variable)
 } // namespace
 
 // Each setting starts at its default, as a first run would give it.
+// (The chord's notes from the arrays their rows name as defaults.)
 std::array<std::atomic<std::uint16_t>, 4> ToneFrequency{
-    low16(DefaultOf(&ToneFrequency[0])), low16(DefaultOf(&ToneFrequency[1])),
-    low16(DefaultOf(&ToneFrequency[2])), low16(DefaultOf(&ToneFrequency[3]))};
+    DefaultToneFrequency[0], DefaultToneFrequency[1], DefaultToneFrequency[2],
+    DefaultToneFrequency[3]};
 std::array<std::atomic<std::uint16_t>, 4> ToneDuration{
-    low16(DefaultOf(&ToneDuration[0])), low16(DefaultOf(&ToneDuration[1])),
-    low16(DefaultOf(&ToneDuration[2])), low16(DefaultOf(&ToneDuration[3]))};
+    DefaultToneDuration[0], DefaultToneDuration[1], DefaultToneDuration[2], DefaultToneDuration[3]};
 std::atomic<std::uint16_t> SpeakerLoops{low16(DefaultOf(&SpeakerLoops))};
 std::atomic<std::uint16_t> SoundLoops{low16(DefaultOf(&SoundLoops))};
 std::atomic<std::uint16_t> MaxHours{low16(DefaultOf(&MaxHours))};
