@@ -428,6 +428,13 @@ TEST_P(Chord, ItsNotesHaveTheirPitchesAndLengthsAndJoin)
         ToneDuration[i] = DefaultToneDuration[i];
     }
     SpeakerLoops = c.chords;
+#if defined(__SANITIZE_THREAD__)
+    if (c.busyThreads > 0) {
+        // Every thread here runs many times slower than in the product: not
+        // the machine this case loads, and busy loops would only add to it.
+        GTEST_SKIP() << "a load case; the thread sanitizer's own slowness is another";
+    }
+#endif
     if (c.setBeforehand) {
         SetToneDevice(MakeSynthToneDevice());
     } else if (!FindPcSpeakerDevice().empty()) {
