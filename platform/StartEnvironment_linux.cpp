@@ -3,19 +3,14 @@
 #include <QByteArray>
 #include <QFileInfo>
 
-#include <mutex>
 #include <vector>
 
 namespace platform {
 namespace {
 
-// The variables set here that were not set before.
-std::vector<const char*>& Added()
-{
-    static std::vector<const char*> added;
-    return added;
-}
-std::mutex addedMutex;
+// The variables set here that were not set before; written once, before
+// any other thread runs.
+std::vector<const char*> added;
 
 void SetUnlessGiven(const char* name, const QByteArray& value)
 {
@@ -23,8 +18,7 @@ void SetUnlessGiven(const char* name, const QByteArray& value)
         return;
     }
     qputenv(name, value);
-    std::lock_guard lock(addedMutex);
-    Added().push_back(name);
+    added.push_back(name);
 }
 
 // A session bus the user has: an address given, or the socket of the
@@ -57,8 +51,7 @@ void PrepareStartEnvironment()
 QProcessEnvironment ChildEnvironment()
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    std::lock_guard lock(addedMutex);
-    for (const char* name : Added()) {
+    for (const char* name : added) {
         environment.remove(QString::fromLatin1(name));
     }
     return environment;

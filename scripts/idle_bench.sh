@@ -63,8 +63,7 @@ snapshot() {
 # tooltip is measured.
 arm() {
     client_origin "$1"
-    click_on EditMin 2
-    sleep 0.6
+    enter_alarm
     click_on EditInStd 2
     sleep 0.3
     click_on SpeedButton1

@@ -48,8 +48,7 @@ printf '[Loops]\nSpeakerloop=255\nSoundLoop=255\n' >"$ini"
 run "2026-12-16 10:03:27"
 main=$(wait_window '^Tirilo \.\.\.$') || fail "no main window"
 client_origin "$main"
-click_on EditMin 2
-sleep 0.3
+enter_alarm
 click_on SpeedButton1
 wait_for 5 sh -c "grep -q '^PlanWeckzeit=16.12.2026 ' '$ini'" || fail "not armed"
 xdotool mousemove 0 0
@@ -73,8 +72,7 @@ end
 run "2026-12-16 23:58:10"
 main=$(wait_window '^Tirilo \.\.\.$') || fail "no main window"
 client_origin "$main"
-click_on EditMin 2
-sleep 0.3
+enter_alarm
 xdotool mousemove 0 0
 shoot "$main" main-tomorrow
 end

@@ -362,9 +362,6 @@ QRect TUhrFormular::HeldRect() const
     // the whole of the alarm and the clear button, so the pointer can be
     // freed with the mouse.
     // Everything in the desktop's pixels, from where the windows really are.
-    if (services_.pointer == nullptr) {
-        return {};
-    }
     const platform::PointerTrap& trap = *services_.pointer;
     // The rectangle of a widget's inside with margins around it.
     const auto onScreen = [&trap](const QWidget* widget, const QMargins& around) {

@@ -90,8 +90,7 @@ for hidden in taskbar tray; do
     first=$!
     main=$(wait_window '^Tirilo \.\.\.$') || fail "$hidden: the first copy showed no window"
     client_origin "$main"
-    click_on EditMin 2
-    sleep 0.3
+    enter_alarm
     click_on SpeedButton1
     wait_for 5 sh -c "grep -q '^PlanWeckzeit=..' '$ini'" || fail "$hidden: not armed"
     click_on SpeedButton2
