@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QResizeEvent>
+#include <QTextLayout>
 
 #include <utility>
 
@@ -312,8 +313,7 @@ void SetChangedText(QLineEdit* edit, const QString& text)
 struct TClockText::Line
 {
     QString text;
-    QImage drawn;             // the whole control, background and text
-    std::vector<qreal> edges; // the x of each character's start, and the end
+    QImage drawn; // the whole control, background and text
 };
 
 TClockText::TClockText(QWidget* parent) : QWidget(parent)
@@ -335,22 +335,41 @@ void TClockText::setText(const QString& text)
         return;
     }
     // Copies: laying out the second text may drop the first from the cache.
-    const std::vector<qreal> before = LaidOut(old).edges;
-    const std::vector<qreal> after = LaidOut(text_).edges;
-    if (old.size() != text_.size() || !qFuzzyCompare(before.back() + 1, after.back() + 1)) {
-        update(Covered(before, 0, old.size()) | Covered(after, 0, text_.size()));
-        return;
+    const QImage before = LaidOut(old).drawn;
+    const QImage after = LaidOut(text_).drawn;
+    // Drawn at once rather than at the next pass of the event loop: no
+    // event is posted, and the loop is not woken a second time.
+    repaint(Changed(before, after));
+}
+
+QRect TClockText::Changed(const QImage& before, const QImage& after) const
+{
+    if (before.size() != after.size()) {
+        return rect();
     }
-    // A character is drawn again where it or its place changed.
-    QRegion changed;
-    for (qsizetype i = 0; i < text_.size(); ++i) {
-        const auto at = std::size_t(i);
-        if (old[i] != text_[i] || !qFuzzyCompare(before[at] + 1, after[at] + 1) ||
-            !qFuzzyCompare(before[at + 1] + 1, after[at + 1] + 1)) {
-            changed |= Covered(before, i, i + 1) | Covered(after, i, i + 1);
+    int left = after.width();
+    int right = -1;
+    int top = after.height();
+    int bottom = -1;
+    for (int y = 0; y < after.height(); ++y) {
+        const auto* a = reinterpret_cast<const QRgb*>(before.constScanLine(y));
+        const auto* b = reinterpret_cast<const QRgb*>(after.constScanLine(y));
+        for (int x = 0; x < after.width(); ++x) {
+            if (a[x] != b[x]) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
         }
     }
-    update(changed);
+    if (right < 0) {
+        return {};
+    }
+    // In the control's own pixels, wholly covering the changed device pixels.
+    const qreal scale = after.devicePixelRatio();
+    return QRectF(QPointF(left / scale, top / scale), QPointF((right + 1) / scale, (bottom + 1) / scale))
+        .toAlignedRect();
 }
 
 const TClockText::Line& TClockText::LaidOut(const QString& text)
@@ -365,32 +384,48 @@ const TClockText::Line& TClockText::LaidOut(const QString& text)
     if (lines_.size() >= 2) {
         lines_.erase(lines_.begin());
     }
-    Line line{text, QImage(size() * scale, QImage::Format_RGB32), {}};
+    Line line{text, QImage(size() * scale, QImage::Format_RGB32)};
     line.drawn.setDevicePixelRatio(scale);
-    line.drawn.fill(palette().color(QPalette::Window));
-    {
-        // Drawn as a label draws its centred plain text.
-        QPainter painter(&line.drawn);
-        painter.setFont(font());
-        painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(rect(), Qt::AlignCenter, text);
+    const QColor background = palette().color(QPalette::Window);
+    const QColor ink = palette().color(QPalette::WindowText);
+    line.drawn.fill(background);
+
+    // A blank between two characters is laid out as a colon drawn in the
+    // background's colour, so that the digits keep their places while the
+    // colon blinks. Every separator is a run of its own, shown or not, so
+    // that both texts are shaped alike and differ in the colon's pixels only.
+    QString shaped = text;
+    QList<QTextLayout::FormatRange> separators;
+    for (qsizetype i = 1; i + 1 < shaped.size(); ++i) {
+        const bool blank = shaped[i] == QLatin1Char(' ') && shaped[i - 1] != QLatin1Char(' ') &&
+                           shaped[i + 1] != QLatin1Char(' ');
+        if (blank || shaped[i] == QLatin1Char(':')) {
+            shaped[i] = QLatin1Char(':');
+            QTextLayout::FormatRange range;
+            range.start = int(i);
+            range.length = 1;
+            range.format.setForeground(blank ? background : ink);
+            separators.append(range);
+        }
     }
-    const QFontMetricsF metrics(font());
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        line.edges.push_back(metrics.horizontalAdvance(text.left(i)));
+    QTextLayout layout(shaped, font(), &line.drawn);
+    QTextOption option(Qt::AlignHCenter);
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.setFormats(separators);
+    layout.beginLayout();
+    QTextLine row = layout.createLine();
+    row.setLineWidth(width());
+    layout.endLayout();
+    // Centred as a label centres its line.
+    row.setPosition(QPointF(0, (height() - row.height()) / 2));
+    {
+        QPainter painter(&line.drawn);
+        painter.setPen(ink);
+        layout.draw(&painter, QPointF());
     }
     lines_.push_back(std::move(line));
     return lines_.back();
-}
-
-QRect TClockText::Covered(const std::vector<qreal>& edges, qsizetype from, qsizetype to) const
-{
-    // Glyphs may reach a little beyond their advance on either side.
-    const qreal overhang = QFontMetricsF(font()).height() / 4;
-    const qreal x = (width() - edges.back()) / 2;
-    return QRectF(QPointF(x + edges[std::size_t(from)] - overhang, 0),
-                  QPointF(x + edges[std::size_t(to)] + overhang, height()))
-        .toAlignedRect();
 }
 
 void TClockText::paintEvent(QPaintEvent* event)

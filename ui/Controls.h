@@ -118,11 +118,13 @@ private:
 // bottom-left pixel, made transparent.
 QPixmap LoadTransparentBitmap(const QString& resourcePath);
 
-// The clock's line of text, drawn as a centred plain-text label would be,
-// at a fraction of the cost of a label that is set anew every second: each
-// text is drawn once into an image (the two texts of a minute alternate),
-// and a new text copies only the characters that differ from the last onto
-// the window, where the line keeps its width. Nothing is drawn while hidden.
+// The clock's line of text, centred as a plain-text label centres it, at a
+// fraction of the cost of a label that is set anew every second: each text
+// is drawn once into an image (the two texts of a minute alternate), and a
+// new text copies onto the window only the pixels that differ from the last,
+// at once. A blank between two characters is as wide as a colon, so that the
+// digits stay where they are while the colon blinks and only the colon is
+// drawn anew. Nothing is drawn while hidden.
 class TClockText : public QWidget
 {
     Q_OBJECT
@@ -139,9 +141,9 @@ protected:
 private:
     struct Line;
     const Line& LaidOut(const QString& text);
-    // The area the characters [from, to) of a line with these character
-    // edges cover.
-    QRect Covered(const std::vector<qreal>& edges, qsizetype from, qsizetype to) const;
+    // The smallest rectangle of the control that holds every pixel in which
+    // the two drawn lines differ.
+    QRect Changed(const QImage& before, const QImage& after) const;
 
     QString text_;
     std::vector<Line> lines_;

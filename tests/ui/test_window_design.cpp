@@ -8,6 +8,8 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QPaintEvent>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -19,6 +21,79 @@ QString caption(const QAction* item)
 QString shortcutText(const QAction* item)
 {
     return item->text().section(QLatin1Char('\t'), 1);
+}
+
+// What the clock's line paints, gathered as it paints it.
+class PaintedParts : public QObject
+{
+public:
+    QRegion region;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            region |= static_cast<QPaintEvent*>(event)->region();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// A new text paints at once only the pixels in which it differs, and they
+// are right: outside them the whole new line looks as the old one did, and
+// a control that draws the new text from scratch looks the same. The blink
+// paints the colon alone; the digits stay where they are.
+TEST(ClockText, PaintsOnlyWhatChangedAndThatRight)
+{
+    QWidget top;
+    top.resize(209, 38);
+    auto* clock = new TClockText(&top);
+    clock->setGeometry(2, 2, 205, 34);
+    clock->setFont(DesignFont(QStringLiteral("Lucida Sans Unicode"), 27, true));
+    top.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
+    PaintedParts painted;
+    clock->installEventFilter(&painted);
+
+    struct Step
+    {
+        const char* from;
+        const char* to;
+        bool colonOnly;
+    };
+    const Step steps[] = {
+        {"07:05  ", "07 05  ", true},  {"07 05  ", "07:05  ", true},
+        {"07:05  ", "07 06  ", false}, {"19:59  ", "20 00  ", false},
+        {"23 59  ", "00:00  ", false}, {"11:11  ", "11 11  ", true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.from) + " -> " + step.to);
+        clock->setText(QString::fromLatin1(step.from));
+        const QImage before = clock->grab().toImage();
+        painted.region = QRegion();
+        clock->setText(QString::fromLatin1(step.to));
+        // Painted without waiting for the event loop.
+        const QRect drawn = painted.region.boundingRect();
+        ASSERT_FALSE(drawn.isEmpty());
+        const QImage after = clock->grab().toImage();
+
+        TClockText fresh(nullptr);
+        fresh.resize(clock->size());
+        fresh.setFont(clock->font());
+        fresh.setText(QString::fromLatin1(step.to));
+        EXPECT_EQ(after, fresh.grab().toImage());
+
+        for (int y = 0; y < after.height(); ++y) {
+            for (int x = 0; x < after.width(); ++x) {
+                if (!drawn.contains(x, y) && before.pixel(x, y) != after.pixel(x, y)) {
+                    FAIL() << "pixel " << x << "," << y << " changed outside the painted part";
+                }
+            }
+        }
+        if (step.colonOnly) {
+            EXPECT_LE(drawn.width(), clock->width() / 10);
+        }
+    }
 }
 
 TEST_F(WindowTest, ControlsSitWhereDesigned)
