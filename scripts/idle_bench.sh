@@ -22,8 +22,10 @@
 #                are per minute and second of its own clock; what wakes by
 #                real time is undercounted there and libfaketime's own cost
 #                is counted.
-# The bare window has no clock: it runs unaccelerated through all stretches
-# and is measured over the same real seconds. Targets (one tick a second is
+# The bare window has no clock; a second bare window is woken once a second
+# by a timer that does nothing, the floor of any clock's waiting. Both run
+# unaccelerated through all stretches and are measured over the same real
+# seconds. Targets (one tick a second is
 # the floor): at most 1.05 wake-ups per second and 15 ms CPU per minute.
 set -euo pipefail
 # libfaketime leaves the files' times real: fontconfig must not take the
@@ -99,9 +101,11 @@ stretch() {
     sleep "$settle"
     snapshot "$pid" "$out/$name.tirilo.a"
     snapshot "$bare" "$out/$name.bare.a"
+    snapshot "$tick" "$out/$name.tick.a"
     sleep "$seconds"
     snapshot "$pid" "$out/$name.tirilo.b"
     snapshot "$bare" "$out/$name.bare.b"
+    snapshot "$tick" "$out/$name.tick.b"
     echo "$factor" >"$out/$name.factor"
     echo "$mode" >"$out/$name.mode"
     # Still armed and not fired: a firing alarm fetches the pointer.
@@ -131,6 +135,9 @@ measure() {
     "$bin/bench_bare_window" >>"$work/bare.log" 2>&1 &
     bare=$!
     wait_window '^bare$' >/dev/null || fail "no bare window"
+    "$bin/bench_bare_window" --tick >>"$work/bare.log" 2>&1 &
+    tick=$!
+    wait_window '^bare tick$' >/dev/null || fail "no bare window with a tick"
     stretch waiting 1 waiting
     stretch armed 1 armed
     stretch tray 1 tray
@@ -231,12 +238,13 @@ value() { # NAME PROGRAM KEY
 }
 
 row() { # NAME LABEL KEY TARGET
-    local bare tirilo ratio
+    local bare tick tirilo ratio
     bare=$(value "$1" bare "$3")
+    tick=$(value "$1" tick "$3")
     tirilo=$(value "$1" tirilo "$3")
-    ratio=$(awk -v a="$tirilo" -v b="$bare" \
+    ratio=$(awk -v a="$tirilo" -v b="$tick" \
         'BEGIN { if (a != "-" && b != "-" && b > 0) printf "%.1f", a / b; else print "-" }')
-    printf '  %-28s %10s %10s %12s %8s\n' "$2" "$bare" "$tirilo" "$ratio" "<= $4"
+    printf '  %-26s %7s %9s %8s %10s %8s\n' "$2" "$bare" "$tick" "$tirilo" "$ratio" "<= $4"
 }
 
 stretch_title() { # NAME
@@ -264,9 +272,9 @@ for name in waiting armed tray fast; do
 done
 
 echo
-echo "idle, beside a bare window idling at the same time"
+echo "idle, beside a bare window and a bare window with a one-second tick"
 echo "(Xvfb with openbox and trayer, a private session bus, $audio)"
-printf '  %-28s %10s %10s %12s %8s\n' "" "bare" "tirilo" "tirilo/bare" "target"
+printf '  %-26s %7s %9s %8s %10s %8s\n' "" "bare" "bare+tick" "tirilo" "/bare+tick" "target"
 for name in "${stretches[@]}"; do
     stretch_title "$name"
     row "$name" "CPU ms per minute" cpu_per_min "15"
@@ -277,15 +285,16 @@ done
 echo "CPU ms from utime+stime in 1/$clk_tck s ticks, on-CPU ms from the threads'"
 echo "schedstat; wake-ups are context switches (voluntary + involuntary) of all"
 echo "threads. With the fast clock tirilo's figures are per minute and second of"
-echo "its own clock, the bare window's per real minute and second. No ratio (-)"
-echo "where the bare window used no CPU or never woke."
+echo "its own clock, the bare windows' per real minute and second. bare+tick is"
+echo "the floor: a Qt window woken once a second to do nothing. No ratio (-)"
+echo "where it used no CPU or never woke."
 
 echo
 echo "per thread: context switches (voluntary/involuntary) and on-CPU ms"
 printf '  %-7s %-18s %9s %8s %11s %9s\n' program thread switches "per s" "vol/invol" "CPU ms"
 for name in "${stretches[@]}"; do
     stretch_title "$name"
-    for program in bare tirilo; do
+    for program in bare tick tirilo; do
         figures "$name" "$program" | awk -F '\t' -v p="$program" '
             /^thread/ {
                 n = $2 ($3 > 1 ? " (" $3 ")" : "")

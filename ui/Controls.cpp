@@ -368,7 +368,8 @@ QRect TClockText::Changed(const QImage& before, const QImage& after) const
     }
     // In the control's own pixels, wholly covering the changed device pixels.
     const qreal scale = after.devicePixelRatio();
-    return QRectF(QPointF(left / scale, top / scale), QPointF((right + 1) / scale, (bottom + 1) / scale))
+    return QRectF(QPointF(left / scale, top / scale),
+                  QPointF((right + 1) / scale, (bottom + 1) / scale))
         .toAlignedRect();
 }
 

@@ -4,7 +4,12 @@
 
 void ShowHandlerError(QWidget* parent, MessageBoxes* messages, const std::exception& error)
 {
+    ShowHandlerError(parent, messages, QString::fromUtf8(error.what()));
+}
+
+void ShowHandlerError(QWidget* parent, MessageBoxes* messages, const QString& text)
+{
     if (messages != nullptr) {
-        messages->Error(parent, QString::fromUtf8(error.what()));
+        messages->Error(parent, text);
     }
 }

@@ -27,6 +27,7 @@
 #include <QKeySequence>
 #include <QMainWindow>
 #include <QPixmap>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -207,6 +208,7 @@ private:
     {
         Guarded(this, services_.messages, std::forward<F>(handler));
     }
+    void ShowTickError(const QString& text);
 
     // The pointer at an alarm (MausHandling): put on a button, held inside
     // the window, freed. Each remembers what it did, so that FollowPointer
@@ -228,6 +230,7 @@ private:
     QPoint pointerPutAt_;
     bool pointerHeld_ = false;
     QRect heldRect_;
+    QStringList tickErrors_; // the first is being shown
 };
 
 // The one place where a sound run and the window are wired: the run's end

@@ -59,7 +59,16 @@ QIcon TrayIcon()
 
 void TUhrFormular::BindControllerEvents()
 {
-    connect(Timer, &QTimer::timeout, this, [this] { Guard([this] { TimerTimer(); }); });
+    // An error of the tick is shown once the timer's call has returned: Qt
+    // does not run a timer again inside its own call, so a box opened there
+    // would stop the clock, and the check of a held pointer, until closed.
+    connect(Timer, &QTimer::timeout, this, [this] {
+        try {
+            TimerTimer();
+        } catch (const std::exception& error) {
+            ShowTickError(QString::fromUtf8(error.what()));
+        }
+    });
     connect(SpeedButton1, &QToolButton::clicked, this,
             [this] { Guard([this] { SpeedButton1Click(); }); });
     connect(SpeedButton1, &TSpeedButton::MouseDown, this, [this](Qt::MouseButton b, ShiftState s) {
@@ -69,6 +78,21 @@ void TUhrFormular::BindControllerEvents()
             [this] { Guard([this] { SpeedButton2Click(); }); });
     BindEntryEvents();
     Timer->start();
+}
+
+void TUhrFormular::ShowTickError(const QString& text)
+{
+    // One box at a time; an error of a later tick follows once it is closed.
+    tickErrors_.append(text);
+    if (tickErrors_.size() > 1) {
+        return;
+    }
+    QTimer::singleShot(0, this, [this] {
+        while (!tickErrors_.isEmpty()) {
+            ShowHandlerError(this, services_.messages, tickErrors_.front());
+            tickErrors_.removeFirst();
+        }
+    });
 }
 
 void TUhrFormular::FormCreate()
@@ -484,11 +508,11 @@ void TUhrFormular::BringOntoScreen()
 
 bool TUhrFormular::eventFilter(QObject* watched, QEvent* event)
 {
-    // A message box that comes, moves or goes while the pointer is held: the
+    // A message box that comes, moves, grows or goes while the pointer is held: the
     // held rectangle takes it in, once it has been placed.
     if (pointerHeld_ && qobject_cast<QMessageBox*>(watched) != nullptr &&
         (event->type() == QEvent::Show || event->type() == QEvent::Hide ||
-         event->type() == QEvent::Move)) {
+         event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
         QTimer::singleShot(0, this, [this] { FollowPointer(); });
     }
     return QMainWindow::eventFilter(watched, event);

@@ -33,6 +33,7 @@ struct RecordingMessageBoxes : MessageBoxes
         std::string kind, caption, text;
     };
     std::vector<Box> boxes;
+    std::function<void()> whileErrorShown; // runs while an error box is open
     void Information(QWidget*, const QString& text) override
     {
         boxes.push_back({"information", "Information", text.toStdString()});
@@ -43,6 +44,9 @@ struct RecordingMessageBoxes : MessageBoxes
     }
     void Error(QWidget*, const QString& text) override
     {
+        if (whileErrorShown) {
+            whileErrorShown();
+        }
         boxes.push_back({"error", "", text.toStdString()});
     }
 };

@@ -86,6 +86,35 @@ protected:
     std::unique_ptr<MediaPlayer> player;
 };
 
+// Fired by the window's own timer: the error box opens once the tick has
+// returned, and the clock goes on while it is open.
+class DrumRollBoxAtTheTimersTick : public UnplayableDrumRollAtTheAlarm
+{
+};
+
+TEST_F(DrumRollBoxAtTheTimersTick, LeavesTheClockRunningWhileItIsOpen)
+{
+    // A folder where the user's drum roll would lie.
+    ASSERT_TRUE(QDir().mkpath(config.filePath(QStringLiteral("tirilo.wav"))));
+    WritePlannedAlarm("");
+    at(10, 3, 27);
+    TUhrFormular& w = create();
+    w.EditMinDblClick();
+    w.Einschalten1->trigger();
+    at(10, 11, 0);
+    w.Timer->start();
+    QString atOpening;
+    bool ticked = false;
+    messages.whileErrorShown = [&] {
+        atOpening = w.TimeText->text();
+        ticked = QTest::qWaitFor([&] { return w.TimeText->text() != atOpening; }, 3000);
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.boxes.empty(); }, 6000)) << "no box";
+    EXPECT_EQ(messages.boxes[0].kind, "error");
+    EXPECT_TRUE(ticked) << "the clock stood still at " << atOpening.toStdString();
+    EXPECT_TRUE(pointer.confined);
+}
+
 TEST_P(UnplayableDrumRollAtTheAlarm, IsReportedWhileTheChordsRingAndTheRunEnds)
 {
     // The user's own drum roll lies beside the settings.

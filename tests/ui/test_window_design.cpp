@@ -62,9 +62,8 @@ TEST(ClockText, PaintsOnlyWhatChangedAndThatRight)
         bool colonOnly;
     };
     const Step steps[] = {
-        {"07:05  ", "07 05  ", true},  {"07 05  ", "07:05  ", true},
-        {"07:05  ", "07 06  ", false}, {"19:59  ", "20 00  ", false},
-        {"23 59  ", "00:00  ", false}, {"11:11  ", "11 11  ", true},
+        {"07:05  ", "07 05  ", true},  {"07 05  ", "07:05  ", true},  {"07:05  ", "07 06  ", false},
+        {"19:59  ", "20 00  ", false}, {"23 59  ", "00:00  ", false}, {"11:11  ", "11 11  ", true},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(std::string(step.from) + " -> " + step.to);
