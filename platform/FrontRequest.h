@@ -7,11 +7,13 @@
 // that byte is ever read, and the listening socket waits in the event loop
 // without waking the program while nobody calls.
 
-#include <QLocalServer>
+#include <QObject>
 
 #include <functional>
 #include <string>
 #include <vector>
+
+class QSocketNotifier;
 
 namespace platform {
 
@@ -34,8 +36,11 @@ public:
 
 private:
     void take();
+    void hear(int caller);
 
-    QLocalServer server_;
+    int listening_ = -1;
+    std::string path_;
+    QObject owner_; // of the notifiers and timers of the socket and its callers
     std::function<void()> onRequest_;
     int open_ = 0; // connections not yet done with
 };

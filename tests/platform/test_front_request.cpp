@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -85,6 +86,38 @@ TEST_F(FrontRequest, OnlyTheOneByteIsHeard)
         settle();
         EXPECT_EQ(calls, c.calls) << c.what;
     }
+}
+
+// Callers that connect and say nothing take up the few places for a second
+// at most; then they are hung up on and a request is heard again.
+TEST_F(FrontRequest, SilentCallersAreHungUpOnAndBlockNobodyForLong)
+{
+    const std::string path = folder + "/tirilo.socket";
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    std::vector<int> silent;
+    for (int i = 0; i < 6; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        silent.push_back(fd);
+        settle();
+    }
+    settle();
+    sendRaw(path, "F");
+    settle();
+    EXPECT_EQ(calls, 0) << "heard beyond the places there are";
+
+    QTest::qWait(1200);
+    for (const int fd : silent) {
+        char byte = 0;
+        EXPECT_EQ(::recv(fd, &byte, 1, MSG_DONTWAIT), 0) << "a silent caller still held";
+        ::close(fd);
+    }
+    sendRaw(path, "F");
+    settle();
+    EXPECT_EQ(calls, 1);
 }
 
 TEST_F(FrontRequest, AskingReachesTheRunningCopyThroughItsFolder)
