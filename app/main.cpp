@@ -3,6 +3,7 @@
 
 #include <AudioOutputs.h>
 #include <Autostart.h>
+#include <Controls.h>
 #include <EventGuard.h>
 #include <FeedbackSounds.h>
 #include <FontWarmup.h>
@@ -23,6 +24,8 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTranslator>
 
 #include <memory>
@@ -125,6 +128,7 @@ int main(int argc, char* argv[])
     services.inhibitor = inhibitor.get();
 
     fontWarmup.Wait();
+    QApplication::setStyle(new TStyle(QStyleFactory::create(QApplication::style()->name())));
     auto window = std::make_unique<TUhrFormular>(services);
     ConnectSoundRun(*soundRun, *window);
     Guarded(window.get(), services.messages, [&] { window->FormCreate(); });

@@ -2,6 +2,7 @@
 
 #include <QBitmap>
 #include <QEvent>
+#include <QFile>
 #include <QFontDatabase>
 #include <QHash>
 #include <QImage>
@@ -14,6 +15,10 @@
 #include <QTextLayout>
 
 #include <utility>
+
+#include <png.h>
+
+#include <cstdlib>
 
 #include <algorithm>
 
@@ -282,11 +287,149 @@ void TSpinButton::resizeEvent(QResizeEvent* event)
     down_->setGeometry(0, h / 2, w, h - h / 2);
 }
 
+namespace {
+
+// A little-endian field of the file, or 0 past its end.
+quint32 FieldAt(const QByteArray& data, qsizetype at, int bytes)
+{
+    if (at < 0 || at + bytes > data.size()) {
+        return 0;
+    }
+    quint32 value = 0;
+    for (int i = bytes - 1; i >= 0; --i) {
+        value = (value << 8) | static_cast<uchar>(data[at + i]);
+    }
+    return value;
+}
+
+// An uncompressed Windows bitmap of 1, 4, 8, 16 (5-5-5), 24 or 32 bits per
+// pixel, as the program's pictures are; a null image for anything else.
+QImage ReadBitmap(const QByteArray& data)
+{
+    constexpr qsizetype fileHeader = 14;
+    const auto bitsAt = qsizetype(FieldAt(data, 10, 4));
+    const auto infoSize = qsizetype(FieldAt(data, fileHeader, 4));
+    const auto width = static_cast<qint32>(FieldAt(data, fileHeader + 4, 4));
+    const auto height = static_cast<qint32>(FieldAt(data, fileHeader + 8, 4));
+    const auto depth = int(FieldAt(data, fileHeader + 14, 2));
+    const quint32 compression = FieldAt(data, fileHeader + 16, 4);
+    quint32 colours = FieldAt(data, fileHeader + 32, 4);
+    const bool known =
+        depth == 1 || depth == 4 || depth == 8 || depth == 16 || depth == 24 || depth == 32;
+    // Small pictures only: nothing of ours is larger.
+    if (!data.startsWith("BM") || infoSize < 40 || !known || compression != 0 || width <= 0 ||
+        width > 4096 || height == 0 || height > 4096 || height < -4096) {
+        return {};
+    }
+    if (depth <= 8 && (colours == 0 || colours > (1u << depth))) {
+        colours = 1u << depth;
+    }
+    const qsizetype paletteAt = fileHeader + infoSize;
+    const qsizetype rowBytes = ((qsizetype(width) * depth + 31) / 32) * 4;
+    const int rows = std::abs(height);
+    if (bitsAt < paletteAt || bitsAt + rowBytes * rows > data.size() ||
+        (depth <= 8 && paletteAt + qsizetype(colours) * 4 > bitsAt)) {
+        return {};
+    }
+    QImage image(width, rows, QImage::Format_RGB32);
+    const auto* bytes = reinterpret_cast<const uchar*>(data.constData());
+    for (int row = 0; row < rows; ++row) {
+        // Stored from the bottom row up unless the height is negative.
+        const uchar* in = bytes + bitsAt + rowBytes * row;
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(height > 0 ? rows - 1 - row : row));
+        for (int x = 0; x < width; ++x) {
+            if (depth <= 8) {
+                const int perByte = 8 / depth;
+                const int shift = 8 - depth * (x % perByte + 1);
+                const quint32 index = (in[x / perByte] >> shift) & ((1u << depth) - 1);
+                const uchar* entry =
+                    bytes + paletteAt + 4 * qsizetype(std::min(index, colours - 1));
+                out[x] = qRgb(entry[2], entry[1], entry[0]);
+            } else if (depth == 16) {
+                const int v = in[2 * x] | (in[2 * x + 1] << 8);
+                const auto five = [](int c) { return c << 3; }; // as Qt reads it
+                out[x] = qRgb(five((v >> 10) & 31), five((v >> 5) & 31), five(v & 31));
+            } else {
+                const uchar* px = in + qsizetype(x) * (depth / 8);
+                out[x] = qRgb(px[2], px[1], px[0]);
+            }
+        }
+    }
+    return image;
+}
+
+// A PNG file, decoded by the PNG library itself.
+QImage ReadPng(const QByteArray& data)
+{
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_memory(&png, data.constData(), std::size_t(data.size())) == 0) {
+        return {};
+    }
+    // Small pictures only: nothing of ours is larger.
+    if (png.width == 0 || png.width > 4096 || png.height == 0 || png.height > 4096) {
+        png_image_free(&png);
+        return {};
+    }
+    // Blue, green, red, alpha in memory: Qt's ARGB32 on this byte order.
+    png.format = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
+    QImage image(int(png.width), int(png.height), QImage::Format_ARGB32);
+    if (png_image_finish_read(&png, nullptr, image.bits(), png_int_32(image.bytesPerLine()),
+                              nullptr) == 0) {
+        png_image_free(&png);
+        return {};
+    }
+    return image;
+}
+
+} // namespace
+
+TStyle::TStyle(QStyle* base) : QProxyStyle(base) {}
+
+QIcon TStyle::standardIcon(StandardPixmap which, const QStyleOption* option,
+                           const QWidget* widget) const
+{
+    const bool horizontal = which == SP_ToolBarHorizontalExtensionButton;
+    if (!horizontal && which != SP_ToolBarVerticalExtensionButton) {
+        return QProxyStyle::standardIcon(which, option, widget);
+    }
+    // Two chevrons pointing on, as the style's own pictures show.
+    QPixmap arrows(16, 16);
+    arrows.fill(Qt::transparent);
+    {
+        QPainter painter(&arrows);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(0x40, 0x40, 0x40), 1.5));
+        if (!horizontal) {
+            painter.translate(16, 0);
+            painter.rotate(90);
+        }
+        for (const qreal x : {4.0, 9.0}) {
+            painter.drawPolyline(QPolygonF({QPointF(x, 4), QPointF(x + 3.5, 8), QPointF(x, 12)}));
+        }
+    }
+    return QIcon(arrows);
+}
+
+QImage ReadPicture(const QString& resourcePath)
+{
+    QFile file(resourcePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    const QByteArray data = file.readAll();
+    if (data.startsWith("BM")) {
+        return ReadBitmap(data);
+    }
+    if (data.startsWith("\x89PNG")) {
+        return ReadPng(data);
+    }
+    return {};
+}
+
 QPixmap LoadTransparentBitmap(const QString& resourcePath)
 {
-    // The format named: a resource name without suffix would otherwise make
-    // the reader load every image plugin to ask which one knows the data.
-    QImage image(resourcePath, "BMP");
+    QImage image = ReadPicture(resourcePath);
     if (image.isNull()) {
         return {};
     }

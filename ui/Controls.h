@@ -7,7 +7,9 @@
 
 #include <QColor>
 #include <QFrame>
+#include <QImage>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QToolButton>
 
 #include <vector>
@@ -113,6 +115,23 @@ private:
     QToolButton* up_;
     QToolButton* down_;
 };
+
+// The desktop's style, but for the menu bar's extension arrows: the style
+// reads them from picture files, and reading a picture file the way it does
+// loads every image-format plugin there is to ask which of them knows it.
+// The arrows are drawn here instead.
+class TStyle : public QProxyStyle
+{
+public:
+    explicit TStyle(QStyle* base);
+    QIcon standardIcon(StandardPixmap which, const QStyleOption* option,
+                       const QWidget* widget) const override;
+};
+
+// One of the program's own pictures, a Windows bitmap or a PNG file, read
+// without Qt's image reader: that would load every image-format plugin there
+// is to ask which of them knows the data. A null image for anything else.
+QImage ReadPicture(const QString& resourcePath);
 
 // A bitmap resource with its transparent colour, the colour of its
 // bottom-left pixel, made transparent.

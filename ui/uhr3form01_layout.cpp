@@ -61,8 +61,7 @@ void TUhrFormular::BuildDesign()
     // Fixed size, always on top, a close box but no minimise or maximise.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
-    // Formats named: see LoadTransparentBitmap.
-    setWindowIcon(QIcon(QPixmap(QStringLiteral(":/MAINICON"), "PNG")));
+    setWindowIcon(QIcon(QPixmap::fromImage(ReadPicture(QStringLiteral(":/MAINICON")))));
     setFont(DesignFont(QStringLiteral("Tahoma"), 14));
     SetColours(this, Colours::WindowGrey, Colours::Black);
 
@@ -76,7 +75,7 @@ void TUhrFormular::BuildDesign()
     // Lies under Panel2 and is never seen; it only holds the tray picture.
     IconTrayImage = new QLabel(client);
     IconTrayImage->setGeometry(34, 5, 26, 26);
-    IconTrayImage->setPixmap(QPixmap(QStringLiteral(":/TRAYICON"), "PNG"));
+    IconTrayImage->setPixmap(QPixmap::fromImage(ReadPicture(QStringLiteral(":/TRAYICON"))));
 
     Panel1 = new TPanel(client, Colours::PanelGrey);
     Panel1->setGeometry(0, 42, 213, 80);

@@ -12,9 +12,14 @@ mkdir -p "$shots"
 
 start_window_manager
 
-"$app" &
+# Qt names each library it loads: the program's own pictures and the menu
+# bar's arrows load no image-format plugin.
+QT_DEBUG_PLUGINS=1 "$app" 2>"$work/plugins.log" &
 first=$!
 main=$(wait_window '^Tirilo \.\.\.$') || fail "main window did not appear"
+if grep 'imageformats/.*loaded library' "$work/plugins.log"; then
+    fail "image-format plugins loaded at the start"
+fi
 [ -f "$ini" ] || fail "first start did not create tirilo.ini"
 grep -q '^DATUM=' "$ini" || fail "first run marker missing"
 screenshot "$shots/main-window.png"
