@@ -10,7 +10,8 @@
 // take within StartLimitMs, or does not ask data for within StallLimitMs,
 // ends as failed.
 
-#include "AudioBackend.h"
+#include "AudioOutputs.h"
+#include "AudioStream.h"
 
 #include <pulse/pulseaudio.h>
 
@@ -470,20 +471,19 @@ private:
     std::uint64_t id_;
 };
 
-// What the calls of AudioStream.h and AudioOutputs.h do, handed out by the module's
-// entry point below.
+} // namespace
 
-bool FormatPlayable(const QAudioFormat& format)
+bool AudioFormatPlayable(const QAudioFormat& format)
 {
     const pa_sample_spec layout = SampleLayout(format);
     return pa_sample_spec_valid(&layout) != 0;
 }
 
-std::unique_ptr<AudioStream> Play(const QAudioFormat& format, AudioSource source,
-                                  AudioEndNotice onEnd, int latencyMs)
+std::unique_ptr<AudioStream> PlayAudio(const QAudioFormat& format, AudioSource source,
+                                       AudioEndNotice onEnd, int latencyMs)
 {
     Server& server = Server::Get();
-    if (server.loop == nullptr || !FormatPlayable(format) || !source) {
+    if (server.loop == nullptr || !AudioFormatPlayable(format) || !source) {
         return nullptr;
     }
     Lock lock(server);
@@ -525,7 +525,7 @@ std::unique_ptr<AudioStream> Play(const QAudioFormat& format, AudioSource source
     return std::make_unique<PulseStream>(id);
 }
 
-bool ServerReachable()
+bool AudioServerReachable()
 {
     Server& server = Server::Get();
     if (server.loop == nullptr) {
@@ -535,12 +535,12 @@ bool ServerReachable()
     return PA_CONTEXT_IS_GOOD(server.Ensure());
 }
 
-void ConnectServer()
+void ConnectAudioServer()
 {
-    ServerReachable();
+    AudioServerReachable();
 }
 
-int CountOutputs()
+int CountAudioOutputs()
 {
     Server& server = Server::Get();
     if (server.loop == nullptr) {
@@ -560,14 +560,4 @@ int CountOutputs()
     return server.outputs;
 }
 
-} // namespace
 } // namespace platform
-
-extern "C" __attribute__((visibility("default"))) const platform::AudioBackend*
-tirilo_audio_backend()
-{
-    static const platform::AudioBackend backend{
-        platform::AudioBackend::Version, &platform::FormatPlayable, &platform::Play,
-        &platform::ServerReachable,      &platform::ConnectServer,  &platform::CountOutputs};
-    return &backend;
-}

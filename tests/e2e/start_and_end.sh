@@ -56,16 +56,4 @@ screenshot "$shots/mirilo.png"
 xdotool windowactivate --sync "$main" key --clearmodifiers ctrl+b
 wait_exit "$third"
 [ "$exit_code" = 0 ] || fail "third start ended with $exit_code"
-
-# A copy of the program without its sound module beside it starts all the
-# same, without sound: the drum roll is off for the run, the speaker on.
-sed -i 's/^P=.*/P=1/; s/^S=.*/S=1/' "$ini"
-mkdir -p "$work/bare/bin"
-cp "$app" "$work/bare/bin/tirilo"
-"$work/bare/bin/tirilo" 2>"$work/bare.log" &
-fourth=$!
-main=$(wait_window '^Tirilo \.\.\.$') || fail "no window without the sound module: $(cat "$work/bare.log")"
-xdotool windowactivate --sync "$main" key --clearmodifiers ctrl+b
-wait_exit "$fourth"
-[ "$exit_code" = 0 ] || fail "the start without the sound module ended with $exit_code"
 echo "PASS"
