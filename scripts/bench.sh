@@ -54,8 +54,10 @@ out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 
 # A bare server without window manager: top-level windows are children of the
-# root window, and no manager's own work lands in the start-up time.
-xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" --measure "$out"
+# root window, and no manager's own work lands in the start-up time. The
+# server does not reset when the last program of a run ends: the next run
+# could otherwise find it gone for a moment ("cannot open display").
+xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp -noreset" "$0" --measure "$out"
 
 field() { # file key
     local value
