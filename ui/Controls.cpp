@@ -14,13 +14,11 @@
 #include <QResizeEvent>
 #include <QTextLayout>
 
-#include <utility>
-
 #include <png.h>
 
-#include <cstdlib>
-
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
 
 namespace {
 constexpr const char* HintProperty = "tiriloHint";
@@ -480,9 +478,18 @@ void TClockText::setText(const QString& text)
     // Copies: laying out the second text may drop the first from the cache.
     const QImage before = LaidOut(old).drawn;
     const QImage after = LaidOut(text_).drawn;
+    // The two texts of a minute alternate: their difference is looked for
+    // once, not at every blink.
+    const qint64 a = before.cacheKey();
+    const qint64 b = after.cacheKey();
+    const std::pair<qint64, qint64> pair(std::min(a, b), std::max(a, b));
+    if (pair != changedBetween_) {
+        changedBetween_ = pair;
+        changed_ = Changed(before, after);
+    }
     // Drawn at once rather than at the next pass of the event loop: no
     // event is posted, and the loop is not woken a second time.
-    repaint(Changed(before, after));
+    repaint(changed_);
 }
 
 QRect TClockText::Changed(const QImage& before, const QImage& after) const

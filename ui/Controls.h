@@ -12,6 +12,7 @@
 #include <QProxyStyle>
 #include <QToolButton>
 
+#include <utility>
 #include <vector>
 
 class QLabel;
@@ -166,4 +167,8 @@ private:
 
     QString text_;
     std::vector<Line> lines_;
+    // The last two drawn lines compared (their images' cache keys, the
+    // smaller first) and the rectangle in which they differ.
+    std::pair<qint64, qint64> changedBetween_;
+    QRect changed_;
 };
