@@ -88,7 +88,9 @@ click_on SpeedButton1
 wait_for 5 sh -c "grep -q '^PlanWeckzeit=16.12.2026' '$ini'" || fail "second arming wrote nothing"
 kill -9 "$pid"
 wait "$pid" 2>/dev/null || true
-start_at "2026-12-16 10:15:00"
+# Back a quarter of an hour before the planned alarm: under the fast clock a
+# start that takes a few seconds would otherwise find it missed.
+start_at "$(date -d "$(planned | sed 's/^\(..\)\.\(..\)\.\(....\)/\3-\2-\1/') 15 minutes ago" '+%F %T')"
 box=$(wait_window '^Noch nicht verpa') || fail "no take-over report"
 screenshot "$shots/taken-over.png"
 

@@ -85,6 +85,9 @@ wait_exit() {
 
 fail() {
     echo "FAIL: $*" >&2
+    # What was on the screen instead, by title.
+    xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null |
+        sed 's/^/  visible: /' >&2 || true
     [ -n "${shots:-}" ] && screenshot "$shots/failure.png"
     [ -s "$work/app.log" ] && sed 's/^/  program: /' "$work/app.log" >&2
     exit 1
