@@ -15,23 +15,29 @@ cd "$(dirname "$0")/.."
 
 build="${BENCH_BUILD:-build}"
 runs="${BENCH_RUNS:-15}"
+rounds=3
+per_round=$(((runs + rounds - 1) / rounds))
 bin="$build/bin"
 
 measure() {
-    local out="$1"
+    local out="$1" round
     # Qt must pick its platform as it would on a desktop; an inherited
     # offscreen setting would never map a window.
     unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-    # One program failing to show its window still leaves the other's figures.
-    "$bin/startup_bench" --runs "$runs" --title "bare" -- "$bin/bench_bare_window" |
-        tee "$out/bare" || true
-    echo
-    # One settings folder for all runs: the warm-up run creates tirilo.ini,
-    # the counted runs start the way a user starts it every day.
+    # One settings folder for all runs: the first run creates tirilo.ini,
+    # the others start the way a user starts it every day.
     mkdir -p "$out/config"
-    "$bin/startup_bench" --runs "$runs" --config "$out/config" --title "Tirilo ..." \
-        -- "$bin/tirilo" |
-        tee "$out/tirilo" || true
+    # The programs take turns in rounds, so that a slower stretch of the
+    # machine falls on all of them alike. One program failing to show its
+    # window still leaves the others' figures.
+    for round in $(seq "$rounds"); do
+        "$bin/startup_bench" --runs "$per_round" --title "bare" -- "$bin/bench_bare_window" |
+            tee -a "$out/bare" || true
+        "$bin/startup_bench" --runs "$per_round" --title "bare text" \
+            -- "$bin/bench_bare_window" --text | tee -a "$out/text" || true
+        "$bin/startup_bench" --runs "$per_round" --config "$out/config" --title "Tirilo ..." \
+            -- "$bin/tirilo" | tee -a "$out/tirilo" || true
+    done
 }
 
 # Runs inside the X server started below.
@@ -59,22 +65,28 @@ trap 'rm -rf "$out"' EXIT
 # could otherwise find it gone for a moment ("cannot open display").
 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp -noreset" "$0" --measure "$out"
 
-field() { # file key
-    local value
-    value="$(sed -n "s/^result .*\b$2=\([0-9.]*\).*/\1/p" "$1")"
-    echo "${value:--}"
+# median FILE COLUMN: the median of one figure over all counted runs.
+median() {
+    awk -v col="$2" '$1 == "run" { print $col }' "$1" | sort -n |
+        awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else if (NR % 2) print v[(NR + 1) / 2];
+                                   else printf "%.1f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+ratio() {
+    awk -v a="$1" -v b="$2" 'BEGIN { if (a != "-" && b != "-" && b > 0) printf "%.2f", a / b; else print "-" }'
 }
 
 echo
-echo "median of $runs runs each, bare Xvfb, settings file present"
-printf '%-16s %12s %12s %12s\n' "" "bare" "tirilo" "tirilo/bare"
-for row in "start-up ms:startup_ms" "PSS kB:pss_kb" "RSS kB:rss_kb" "peak RSS kB:maxrss_kb"; do
-    label="${row%%:*}"
-    key="${row##*:}"
-    bare="$(field "$out/bare" "$key")"
-    tirilo="$(field "$out/tirilo" "$key")"
-    ratio="$(awk -v a="$tirilo" -v b="$bare" 'BEGIN { if (a != "-" && b != "-" && b > 0) printf "%.2f", a / b; else print "-" }')"
-    printf '%-16s %12s %12s %12s\n' "$label" "$bare" "$tirilo" "$ratio"
+echo "median of $((rounds * per_round)) runs each in $rounds rounds, bare Xvfb, settings file present"
+echo "(bare text: the bare window with one label, the least any window showing text costs)"
+printf '%-14s %10s %10s %10s %12s %12s %8s\n' "" "bare" "bare text" "tirilo" "tirilo/bare" "tirilo/text" "target"
+# Columns of startup_bench's run lines: "run N startup MS ms pss KB kB rss KB kB peak rss KB kB".
+for row in "start-up ms:4:1.2" "PSS kB:7:1.3" "RSS kB:10:" "peak RSS kB:14:"; do
+    IFS=: read -r label col target <<<"$row"
+    bare="$(median "$out/bare" "$col")"
+    text="$(median "$out/text" "$col")"
+    tirilo="$(median "$out/tirilo" "$col")"
+    printf '%-14s %10s %10s %10s %12s %12s %8s\n' "$label" "$bare" "$text" "$tirilo" \
+        "$(ratio "$tirilo" "$bare")" "$(ratio "$tirilo" "$text")" "${target:+≤ ${target}×}"
 done
 
 echo

@@ -12,7 +12,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-start_bus() { # prints the address
+# start_bus N: a bus of its own, its address in $address. Not to be called
+# in $(...): the daemon's pid must reach this shell's list to be ended.
+start_bus() {
     dbus-daemon --session --nofork --nopidfile --address="unix:path=$dir/bus$1" \
         >/dev/null 2>&1 &
     pids+=($!)
@@ -20,15 +22,15 @@ start_bus() { # prints the address
         [ -S "$dir/bus$1" ] && break
         sleep 0.1
     done
-    echo "unix:path=$dir/bus$1"
+    address="unix:path=$dir/bus$1"
 }
 
 # python-dbusmock is a module of Debian's Python, whichever python3 comes first.
 python=/usr/bin/python3
 
 status=0
-DBUS_SYSTEM_BUS_ADDRESS=$(start_bus 1)
-export DBUS_SYSTEM_BUS_ADDRESS
+start_bus 1
+export DBUS_SYSTEM_BUS_ADDRESS=$address
 "$python" -m dbusmock --system --template logind >"$dir/mock.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do
@@ -41,7 +43,8 @@ echo "== with logind"
 TIRILO_TEST_BUS=logind "$test" || { status=1; cat "$dir/mock.log" >&2; }
 
 echo "== a bus without logind"
-DBUS_SYSTEM_BUS_ADDRESS=$(start_bus 2) TIRILO_TEST_BUS=bare "$test" || status=1
+start_bus 2
+DBUS_SYSTEM_BUS_ADDRESS=$address TIRILO_TEST_BUS=bare "$test" || status=1
 
 echo "== no bus"
 DBUS_SYSTEM_BUS_ADDRESS="unix:path=$dir/nothing" TIRILO_TEST_BUS=none "$test" || status=1
