@@ -31,6 +31,37 @@ check_font_caches() {
     fi
 }
 
+# Nor may it leave a process of its own behind (a bus, an audio or X server,
+# a window manager, the program): whatever its helpers do not end is
+# handed to init.
+# Zombies are left out: they have ended, and not every init reaps at once.
+orphans() { ps -o pid=,stat= --ppid 1 | awk '$2 !~ /^Z/ { print $1 }' | sort; }
+orphans_before=$(orphans)
+# This run and its callers: handed to init meanwhile when started in the
+# background, and no leftovers of the tests.
+ancestors() {
+    local pid=$$
+    while [[ "$pid" -gt 1 ]]; do
+        echo "$pid"
+        pid=$(ps -o ppid= -p "$pid" | tr -d ' ') || break
+    done
+}
+check_orphans() {
+    local left=""
+    for _ in $(seq 50); do
+        left=$(comm -13 <(echo "$orphans_before") <(orphans) |
+            { grep -vxF -f <(ancestors) || true; } |
+            while read -r pid; do
+                ps -o pid=,args= -p "$pid" || true
+            done)
+        [[ -z "$left" ]] && return 0
+        sleep 0.1
+    done
+    echo "test.sh: the tests left processes behind:" >&2
+    echo "$left" >&2
+    exit 1
+}
+
 # libFuzzer needs clang; the fuzz targets get a build folder of their own.
 CXX=clang++ scripts/build.sh build-fuzz -DTIRILO_WERROR=ON -DTIRILO_BUILD_FUZZ=ON \
     -DTIRILO_FUZZ_ONLY=ON
@@ -66,3 +97,4 @@ cmake --build build-tsan --target sound_tests sound_real_tests sound_server_loss
 ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 300 \
     -R '\.|^sound_(real|server_loss|without_server)$'
 check_font_caches
+check_orphans
