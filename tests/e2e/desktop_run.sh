@@ -82,10 +82,14 @@ click_on SpeedButton2
 wait_for 3 pointer_free || fail "pointer still held after the clear click: $(pointer)"
 screenshot "$shots/cleared.png"
 
-# Armed again and killed: the next start takes the alarm over.
+# Armed again and killed: the next start takes the alarm over. The alarm
+# that has rung stays on record until this arming writes the new one; a kill
+# before that write would leave the old one, long missed.
+rung=$(planned)
+planned_anew() { [ -n "$(planned)" ] && [ "$(planned)" != "$rung" ]; }
 enter_alarm
 click_on SpeedButton1
-wait_for 5 sh -c "grep -q '^PlanWeckzeit=16.12.2026' '$ini'" || fail "second arming wrote nothing"
+wait_for 5 planned_anew || fail "second arming wrote nothing over '$rung'"
 kill -9 "$pid"
 wait "$pid" 2>/dev/null || true
 # Back a quarter of an hour before the planned alarm: under the fast clock a
