@@ -8,9 +8,9 @@
 //                              a Qt program on this machine, the floor of a
 //                              clock's waiting
 //   bench_bare_window --text   with one label showing a time in the
-//                              desktop's default face: the least a window
-//                              pays that shows any text (fontconfig's set-up,
-//                              the font database, one face)
+//                              desktop's default face: what a plain Qt
+//                              program pays to show any text (fontconfig's
+//                              set-up, the font database, one face)
 
 #include <QApplication>
 #include <QLabel>

@@ -77,7 +77,7 @@ ratio() {
 
 echo
 echo "median of $((rounds * per_round)) runs each in $rounds rounds, bare Xvfb, settings file present"
-echo "(bare text: the bare window with one label, the least any window showing text costs)"
+echo "(bare text: the bare window with one label of text in the desktop's default face)"
 printf '%-14s %10s %10s %10s %12s %12s %8s\n' "" "bare" "bare text" "tirilo" "tirilo/bare" "tirilo/text" "target"
 # Columns of startup_bench's run lines: "run N startup MS ms pss KB kB rss KB kB peak rss KB kB".
 for row in "start-up ms:4:1.2" "PSS kB:7:1.3" "RSS kB:10:" "peak RSS kB:14:"; do
