@@ -37,7 +37,7 @@ screenshot "$shots/armed.png"
 kill -9 "$pid"
 wait "$pid" 2>/dev/null || true
 sed -i 's/^Speakerloop=.*/Speakerloop=255/I' "$ini"
-start_at "$(date -d "$(sed 's/^\(..\)\.\(..\)\.\(....\)/\3-\2-\1/' <<<"$alarm") 2 minutes ago" '+%F %T')" x10
+start_at "$(before_alarm "$alarm" "2 minutes")" x10
 box=$(wait_window '^Noch nicht verpa') || fail "no take-over report after the crash"
 screenshot "$shots/taken-over.png"
 press_return_on "$box" || fail "the box did not close"

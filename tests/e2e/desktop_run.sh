@@ -94,7 +94,7 @@ kill -9 "$pid"
 wait "$pid" 2>/dev/null || true
 # Back a quarter of an hour before the planned alarm: under the fast clock a
 # start that takes a few seconds would otherwise find it missed.
-start_at "$(date -d "$(planned | sed 's/^\(..\)\.\(..\)\.\(....\)/\3-\2-\1/') 15 minutes ago" '+%F %T')"
+start_at "$(before_alarm "$(planned)" "15 minutes")"
 box=$(wait_window '^Noch nicht verpa') || fail "no take-over report"
 screenshot "$shots/taken-over.png"
 

@@ -153,6 +153,12 @@ wait_for() {
 
 planned() { sed -n 's/^PlanWeckzeit=//p' "$ini"; }
 
+# before_alarm TEXT SPAN: the moment SPAN ("2 minutes") before an alarm
+# recorded as TEXT (dd.mm.yyyy hh:mm:ss), in the form libfaketime takes.
+before_alarm() {
+    date -d "$(sed 's/^\(..\)\.\(..\)\.\(....\)/\3-\2-\1/' <<<"$1") $2 ago" '+%F %T'
+}
+
 # press_return_on WID: presses Enter in a box until it has gone; a key sent
 # while the window manager is still handing the focus over can get lost.
 press_return_on() {
