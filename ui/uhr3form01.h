@@ -23,6 +23,7 @@
 #include "EventGuard.h"
 #include "Looks.h"
 #include "Services.h"
+#include "TickTimer.h"
 
 #include <QKeySequence>
 #include <QMainWindow>
@@ -37,7 +38,6 @@ class QAction;
 class QLabel;
 class QMenu;
 class QShortcut;
-class QTimer;
 class TSoundRun;
 
 // The two glyphs of the second button, loaded when the window is created and
@@ -123,7 +123,7 @@ public:
     QLabel* Label3 = nullptr;
     TPanel* Panel2 = nullptr;
     TClockText* TimeText = nullptr;
-    QTimer* Timer = nullptr;
+    TTickTimer* Timer = nullptr;
 
     QMenu* Datei1 = nullptr;
     QAction* Einschalten1 = nullptr;
@@ -148,12 +148,16 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     friend void ConnectSoundRun(TSoundRun& run, TUhrFormular& window);
 
     void FormClose();
     void UpdateCountdown();
+    // Hidden and armed, only the tray's countdown changes, once a minute:
+    // the timer sleeps until then or until the alarm is due.
+    void SleepWhileHidden();
     void CheckCrashData();
 
     // Sound runs: the stop request, the end of the run, the test.

@@ -16,6 +16,7 @@
 #include <PointerTrap.h>
 #include <SleepInhibitor.h>
 #include <StringHandling.h>
+#include <WallClockTimer.h>
 
 #include <QAction>
 #include <QApplication>
@@ -25,6 +26,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
+#include <QEvent>
 #include <QWindow>
 
 #include <algorithm>
@@ -62,7 +64,7 @@ void TUhrFormular::BindControllerEvents()
     // An error of the tick is shown once the timer's call has returned: Qt
     // does not run a timer again inside its own call, so a box opened there
     // would stop the clock, and the check of a held pointer, until closed.
-    connect(Timer, &QTimer::timeout, this, [this] {
+    connect(Timer, &TTickTimer::timeout, this, [this] {
         try {
             TimerTimer();
         } catch (const std::exception& error) {
@@ -176,7 +178,20 @@ void TUhrFormular::TimerTimer()
         FireAlarm();
     } else {
         UpdateCountdown();
+        SleepWhileHidden();
     }
+}
+
+void TUhrFormular::SleepWhileHidden()
+{
+    if (isVisible() && !isMinimized()) {
+        return;
+    }
+    // The countdown's texts change when the time left falls below its whole
+    // minute; with less than a minute left, that moment is the alarm's.
+    const std::int64_t left = RoundedMilliseconds(TimeSub(AlarmTime, Now()));
+    const std::int64_t toNextChange = left % 60'000;
+    Timer->SleepUntilTickAfter(platform::WallClockNowMs() + toNextChange);
 }
 
 void TUhrFormular::UpdateCountdown()
@@ -468,7 +483,17 @@ void TUhrFormular::moveEvent(QMoveEvent* event)
 void TUhrFormular::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    Timer->WakeEachSecond();
     FollowPointer();
+}
+
+void TUhrFormular::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // Back from the taskbar: the clock blinks again.
+    if (event->type() == QEvent::WindowStateChange && !isMinimized() && Timer->Sleeping()) {
+        Timer->WakeEachSecond();
+    }
 }
 
 void TUhrFormular::CloseOurDialogs()

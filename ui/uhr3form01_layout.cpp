@@ -171,11 +171,7 @@ void TUhrFormular::BuildDesign()
     SetColours(TimeText, Colours::PanelGrey, Colours::Navy);
     TimeText->setObjectName(QStringLiteral("TimeText"));
 
-    Timer = new QTimer(this);
-    Timer->setInterval(1000);
-    // A coarse timer lets the system bundle our wake-up with others; the
-    // tick draws whole minutes and tolerates a few milliseconds of jitter.
-    Timer->setTimerType(Qt::CoarseTimer);
+    Timer = new TTickTimer(this);
 }
 
 QAction* TUhrFormular::AddMenuItem(QMenu* menu, const QString& caption,
