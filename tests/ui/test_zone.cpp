@@ -19,12 +19,20 @@
 
 namespace {
 
-std::string Namespace(const char* pid)
+std::string OwnMountNamespace()
 {
     char target[256] = {};
-    const std::string path = std::string("/proc/") + pid + "/ns/mnt";
-    const ssize_t got = ::readlink(path.c_str(), target, sizeof target - 1);
+    const ssize_t got = ::readlink("/proc/self/ns/mnt", target, sizeof target - 1);
     return got > 0 ? std::string(target, static_cast<std::size_t>(got)) : std::string();
+}
+
+// Only where the runner made a namespace for this program and said which
+// one it left: a mount in the machine's own would change its zone for all.
+bool InOwnMountNamespace()
+{
+    const char* outer = std::getenv("TIRILO_OUTER_MOUNTS");
+    const std::string own = OwnMountNamespace();
+    return outer != nullptr && *outer != '\0' && !own.empty() && own != outer;
 }
 
 class ZoneChange : public WindowTest
@@ -32,9 +40,8 @@ class ZoneChange : public WindowTest
 protected:
     void SetUp() override
     {
-        const std::string own = Namespace("self");
-        if (own.empty() || own == Namespace("1")) {
-            GTEST_SKIP() << "not in a mount namespace of its own";
+        if (!InOwnMountNamespace()) {
+            GTEST_SKIP() << "not in a mount namespace of its own (run_in_own_mounts.sh)";
         }
         char* resolved = ::realpath("/etc/localtime", nullptr);
         if (resolved == nullptr) {
