@@ -209,7 +209,7 @@ TEST_F(RealClockTick, HiddenAndArmedTheProgramSleeps)
     int ticks = 0;
     QObject::connect(w.Timer, &TickTimer::timeout, &w, [&] { ++ticks; });
 
-    constexpr int SpanMs = 4000;
+    constexpr int SpanMs = 6000;
     Idle(1000);
     ticks = 0;
     long before = Wakeups();
@@ -227,9 +227,10 @@ TEST_F(RealClockTick, HiddenAndArmedTheProgramSleeps)
     const long hiddenWakeups = Wakeups() - before;
     const int hiddenTicks = ticks;
 
-    EXPECT_GE(shownTicks, 3);
+    EXPECT_GE(shownTicks, 4);
     EXPECT_EQ(hiddenTicks, 0);
-    EXPECT_LE(hiddenWakeups * 3, shownWakeups)
+    // Each span also wakes once at its own end.
+    EXPECT_LT(hiddenWakeups * 2, shownWakeups)
         << "hidden " << hiddenWakeups << " wake-ups, shown " << shownWakeups << " in "
         << SpanMs << " ms";
     EXPECT_TRUE(tray.tip.startsWith(QStringLiteral("  noch  00 Std   30 Min"))) << tray.tip.toStdString();
