@@ -69,12 +69,12 @@ struct Figures
     void print() const
     {
         if (ms.empty()) {
-            std::printf("%-34s nothing heard\n", name.c_str());
+            std::printf("%-38s nothing heard\n", name.c_str());
             return;
         }
         std::vector<double> sorted = ms;
         std::sort(sorted.begin(), sorted.end());
-        std::printf("%-34s median %6.1f ms   min %6.1f   max %6.1f   (%zu runs)\n", name.c_str(),
+        std::printf("%-38s median %6.1f ms   min %6.1f   max %6.1f   (%zu runs)\n", name.c_str(),
                     sorted[sorted.size() / 2], sorted.front(), sorted.back(), sorted.size());
     }
 };
