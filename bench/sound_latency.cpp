@@ -15,13 +15,13 @@
 #include <EventGuard.h>
 #include <FeedbackSounds.h>
 #include <Globals.h>
+#include <PointerTrap.h>
 #include <Services.h>
 #include <SinkRecorder.h>
 #include <SoundRun.h>
+#include <WallClockTimer.h>
 #include <WavePlayer.h>
 #include <calendarfunctions.h>
-#include <PointerTrap.h>
-#include <WallClockTimer.h>
 #include <speaker.h>
 #include <uhr3form01.h>
 
@@ -203,9 +203,10 @@ public:
         RunEventsUntil([] { return Ringing; }, 5000);
         std::optional<double> pointerMs;
         if (pointer_.movedAt) {
-            pointerMs = std::chrono::duration<double, std::milli>(
-                            *pointer_.movedAt - (wallNow + std::chrono::milliseconds(dueMs - wallMs)))
-                            .count();
+            pointerMs =
+                std::chrono::duration<double, std::milli>(
+                    *pointer_.movedAt - (wallNow + std::chrono::milliseconds(dueMs - wallMs)))
+                    .count();
         }
         const std::optional<double> heard = heardAfter(due, 1000);
         RunEventsUntil([] { return !Ringing; }, 20000);
@@ -224,9 +225,10 @@ public:
         ResetClockSource();
         std::vector<double> late;
         using TickTimer = std::remove_pointer_t<decltype(TUhrFormular::Timer)>;
-        const auto watch = QObject::connect(window_->Timer, &TickTimer::timeout, window_.get(), [&] {
-            late.push_back(static_cast<double>(platform::WallClockNowMs() % 1000));
-        });
+        const auto watch =
+            QObject::connect(window_->Timer, &TickTimer::timeout, window_.get(), [&] {
+                late.push_back(static_cast<double>(platform::WallClockNowMs() % 1000));
+            });
         window_->Timer->start();
         RunEventsUntil([&] { return static_cast<int>(late.size()) >= ticks; }, (ticks + 5) * 1000);
         window_->Timer->stop();

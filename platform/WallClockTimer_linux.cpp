@@ -90,9 +90,8 @@ private:
             ::inotify_rm_watch(fd_, targetWatch_);
         }
         // Follows the link: the zone file itself.
-        targetWatch_ = ::inotify_add_watch(fd_, link_.c_str(),
-                                           IN_CLOSE_WRITE | IN_ATTRIB | IN_MOVE_SELF |
-                                               IN_DELETE_SELF);
+        targetWatch_ = ::inotify_add_watch(
+            fd_, link_.c_str(), IN_CLOSE_WRITE | IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF);
     }
 
     std::string link_;
@@ -116,8 +115,8 @@ public:
         if (std::getenv("TZ") == nullptr) {
             zone_ = std::make_unique<ZoneWatch>(zoneFile);
             if (zone_->Fd() >= 0) {
-                zoneNotifier_ = std::make_unique<QSocketNotifier>(zone_->Fd(),
-                                                                  QSocketNotifier::Read);
+                zoneNotifier_ =
+                    std::make_unique<QSocketNotifier>(zone_->Fd(), QSocketNotifier::Read);
                 connect(zoneNotifier_.get(), &QSocketNotifier::activated, this, [this] {
                     if (zone_->Changed()) {
                         emit ClockChanged();

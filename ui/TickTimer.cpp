@@ -2,8 +2,7 @@
 
 #include <WallClockTimer.h>
 
-TTickTimer::TTickTimer(QObject* parent)
-    : QObject(parent), timer_(platform::MakeWallClockTimer())
+TTickTimer::TTickTimer(QObject* parent) : QObject(parent), timer_(platform::MakeWallClockTimer())
 {
     connect(timer_.get(), &platform::WallClockTimer::Expired, this, &TTickTimer::Expired);
     // The local time may have jumped: the clock is drawn anew, and a sleep

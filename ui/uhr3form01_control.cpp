@@ -21,12 +21,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
-#include <QEvent>
 #include <QWindow>
 
 #include <algorithm>

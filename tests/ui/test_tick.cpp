@@ -58,11 +58,10 @@ std::int64_t BaselineLatenessMs(int samples)
         const std::int64_t second = (now / 1000 + 1) * 1000;
         std::int64_t woke = 0;
         QEventLoop loop;
-        QTimer::singleShot(std::chrono::milliseconds(second - now), Qt::PreciseTimer, &loop,
-                           [&] {
-                               woke = WallMs();
-                               loop.quit();
-                           });
+        QTimer::singleShot(std::chrono::milliseconds(second - now), Qt::PreciseTimer, &loop, [&] {
+            woke = WallMs();
+            loop.quit();
+        });
         loop.exec();
         late.push_back(std::max<std::int64_t>(0, woke - second));
     }
@@ -169,8 +168,8 @@ TEST_F(RealClockTick, AnAlarmAndTheHiddenCountdownChangeOnTheirSecond)
         int ticks = 0;
         const auto watch = QObject::connect(w.Timer, &TickTimer::timeout, &w, [&] {
             ++ticks;
-            const bool changed = c.alarm ? !sounds.starts.empty()
-                                         : !tray.tip.isEmpty() && tray.tip != tipBefore;
+            const bool changed =
+                c.alarm ? !sounds.starts.empty() : !tray.tip.isEmpty() && tray.tip != tipBefore;
             if (changed && seen == 0) {
                 seen = WallMs();
             }
@@ -230,10 +229,10 @@ TEST_F(RealClockTick, HiddenAndArmedTheProgramSleeps)
     EXPECT_GE(shownTicks, 4);
     EXPECT_EQ(hiddenTicks, 0);
     // Each span also wakes once at its own end.
-    EXPECT_LT(hiddenWakeups * 2, shownWakeups)
-        << "hidden " << hiddenWakeups << " wake-ups, shown " << shownWakeups << " in "
-        << SpanMs << " ms";
-    EXPECT_TRUE(tray.tip.startsWith(QStringLiteral("  noch  00 Std   30 Min"))) << tray.tip.toStdString();
+    EXPECT_LT(hiddenWakeups * 2, shownWakeups) << "hidden " << hiddenWakeups << " wake-ups, shown "
+                                               << shownWakeups << " in " << SpanMs << " ms";
+    EXPECT_TRUE(tray.tip.startsWith(QStringLiteral("  noch  00 Std   30 Min")))
+        << tray.tip.toStdString();
 
     // Shown again from the icon, it ticks each second at once.
     tray.onEvent(TrayEvent::LeftButtonUp);

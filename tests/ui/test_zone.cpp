@@ -63,8 +63,7 @@ protected:
     void use(const char* zone)
     {
         const std::string source = std::string("/usr/share/zoneinfo/") + zone;
-        ASSERT_EQ(::mount(source.c_str(), zoneFile_.c_str(), nullptr, MS_BIND, nullptr), 0)
-            << zone;
+        ASSERT_EQ(::mount(source.c_str(), zoneFile_.c_str(), nullptr, MS_BIND, nullptr), 0) << zone;
     }
     // The clock's hours as they read in the zone east of Greenwich by the
     // given hours now.
