@@ -33,7 +33,8 @@ public:
     {
         target_ = epochMs;
         armed_ = true;
-        timer_.start(std::clamp<std::int64_t>(epochMs - WallClockNowMs(), 0, kLongestMs));
+        timer_.start(std::chrono::milliseconds(
+            std::clamp<std::int64_t>(epochMs - WallClockNowMs(), 0, kLongestMs)));
     }
 
     void Disarm() override
@@ -53,7 +54,7 @@ private:
         }
         const std::int64_t left = target_ - WallClockNowMs();
         if (left > 0) {
-            timer_.start(std::min(left, kLongestMs));
+            timer_.start(std::chrono::milliseconds(std::min(left, kLongestMs)));
             return;
         }
         armed_ = false;
