@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <type_traits>
 #include <unistd.h>
@@ -214,32 +215,46 @@ TEST_F(RealClockTick, HiddenAndArmedTheProgramSleeps)
     long before = Wakeups();
     Idle(SpanMs);
     const long shownWakeups = Wakeups() - before;
-    const int shownTicks = ticks;
+    EXPECT_GE(ticks, 4);
 
-    w.Ausblenden2Click();
-    ASSERT_FALSE(w.isVisible());
-    // The tick after hiding finds it hidden.
-    Idle(1500);
-    ticks = 0;
-    before = Wakeups();
-    Idle(SpanMs);
-    const long hiddenWakeups = Wakeups() - before;
-    const int hiddenTicks = ticks;
+    struct Way
+    {
+        const char* name;
+        bool trayAvailable;
+        std::function<bool()> hidden;
+        std::function<void()> showAgain;
+    };
+    const Way ways[] = {
+        {"in the tray", true, [&] { return !w.isVisible(); },
+         [&] { tray.onEvent(TrayEvent::LeftButtonUp); }},
+        // Without a notification area: minimised to the taskbar.
+        {"on the taskbar", false, [&] { return w.isMinimized(); }, [&] { w.showNormal(); }},
+    };
+    for (const Way& way : ways) {
+        tray.available = way.trayAvailable;
+        w.Ausblenden2Click();
+        ASSERT_TRUE(way.hidden()) << way.name;
+        // The tick after hiding finds it hidden.
+        Idle(1500);
+        ticks = 0;
+        before = Wakeups();
+        Idle(SpanMs);
+        const long hiddenWakeups = Wakeups() - before;
+        EXPECT_EQ(ticks, 0) << way.name;
+        // Each span also wakes once at its own end.
+        EXPECT_LT(hiddenWakeups * 2, shownWakeups)
+            << way.name << ": hidden " << hiddenWakeups << " wake-ups, shown " << shownWakeups
+            << " in " << SpanMs << " ms";
 
-    EXPECT_GE(shownTicks, 4);
-    EXPECT_EQ(hiddenTicks, 0);
-    // Each span also wakes once at its own end.
-    EXPECT_LT(hiddenWakeups * 2, shownWakeups) << "hidden " << hiddenWakeups << " wake-ups, shown "
-                                               << shownWakeups << " in " << SpanMs << " ms";
+        // Shown again, it ticks each second at once.
+        way.showAgain();
+        ASSERT_FALSE(way.hidden()) << way.name;
+        ticks = 0;
+        Idle(2500);
+        EXPECT_GE(ticks, 2) << way.name;
+    }
     EXPECT_TRUE(tray.tip.startsWith(QStringLiteral("  noch  00 Std   30 Min")))
         << tray.tip.toStdString();
-
-    // Shown again from the icon, it ticks each second at once.
-    tray.onEvent(TrayEvent::LeftButtonUp);
-    ASSERT_TRUE(w.isVisible());
-    ticks = 0;
-    Idle(2500);
-    EXPECT_GE(ticks, 2);
 }
 
 } // namespace
