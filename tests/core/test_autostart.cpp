@@ -227,6 +227,11 @@ struct RunsCase
     bool runs;
 };
 
+void PrintTo(const RunsCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class RunsHere : public ::testing::TestWithParam<RunsCase>
 {
 };
