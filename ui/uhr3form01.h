@@ -34,8 +34,10 @@
 #include <vector>
 
 class QAction;
+class QDialog;
 class QLabel;
 class QMenu;
+class QScreen;
 class QShortcut;
 class QTimer;
 class TSoundRun;
@@ -62,6 +64,8 @@ public:
 
     // Places the window in the middle of the desktop.
     void CentreOnDesktop();
+    // The screen the window is on, or else the first.
+    QScreen* Desktop() const;
 
     // The controller: the tick, arming, disarming, clearing, firing.
     void TimerTimer();
@@ -77,9 +81,6 @@ public:
     void AlarmSoundEnded(bool OtherEnabled, bool OtherDone);
 
     void MinimiseToTray();
-    // The program started again while this copy runs: the user wants to get
-    // to it, also from the tray or the taskbar.
-    void ShowInFront();
 
     // Time entry: the gestures on the four fields and the spin arrows.
     void EditStdDblClick();
@@ -143,6 +144,9 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Minimised or not: a window back from the taskbar loses the minimise
+    // function it was given to get there.
+    void changeEvent(QEvent* event) override;
     // The window manager maps, frames and moves the window when it likes,
     // also after the pointer was put on a button or held: see FollowPointer.
     void moveEvent(QMoveEvent* event) override;
@@ -164,6 +168,7 @@ private:
     void PlayErrorSound(bool DevicePresent);
 
     // The tray icon.
+    void AllowMinimising(bool allowed);
     void ShowTrayIcon(const QString& Tip);
     void HideTrayIcon();
     void TrayMessage(TrayEvent event);
@@ -182,6 +187,12 @@ private:
     void Beenden1Click();
     void Inhalt1Click();
     void Info1Click();
+
+    // The frame the window manager puts around the window (none before the
+    // window is first shown).
+    QMargins FrameMargins() const;
+    // Shows a dialog of ours modally, in the middle of the desktop.
+    void ShowCentred(QDialog& dialog);
 
     // Sets the controls as the look's row says; its empty cells are left.
     void ShowLook(const Look& look);
@@ -215,12 +226,18 @@ private:
     // can do it again where the window really is once the window manager
     // has placed it.
     void PutPointerOn(QWidget* button);
+    // The pointer on the stop button and held there, at once or, for a
+    // window not mapped yet, once it is.
+    void TrapPointer();
     QRect HeldRect() const;
     void HoldPointer();
     void FreePointer();
     void FollowPointer();
     void CloseOurDialogs();
     void BringOntoScreen();
+    // Screens that come, go or change size.
+    void WatchScreens();
+    void ScreensChanged();
 
     Services services_;
     // Whether the empty context menu of the four fields is active.
@@ -229,8 +246,10 @@ private:
     QWidget* pointerButton_ = nullptr;
     QPoint pointerPutAt_;
     bool pointerHeld_ = false;
+    bool trapAwaitsMap_ = false;
     QRect heldRect_;
     QStringList tickErrors_; // the first is being shown
+    QMargins dialogFrame_;   // the window's frame before it hid for a dialog
 };
 
 // The one place where a sound run and the window are wired: the run's end

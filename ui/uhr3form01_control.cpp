@@ -152,7 +152,7 @@ void TUhrFormular::TimerTimer()
         services_.pointer->Reassert();
         // Only a held pointer is checked each second; a pointer merely put
         // on a button follows the window's own move events.
-        if (pointerHeld_) {
+        if (pointerHeld_ || trapAwaitsMap_) {
             FollowPointer();
         }
     }
@@ -215,6 +215,9 @@ void TUhrFormular::FireAlarm()
         soundError = std::current_exception();
     }
 
+    // Out of sight in the taskbar or the tray, the window is placed anew by
+    // the window manager as it comes back.
+    const bool comingBack = windowHandle() != nullptr && (isMinimized() || !isVisible());
     if (isMinimized()) {
         showNormal();
     }
@@ -226,8 +229,12 @@ void TUhrFormular::FireAlarm()
     activateWindow();
     HideTrayIcon();
 
-    PutPointerOn(SpeedButton1);
-    HoldPointer();
+    if (comingBack) {
+        TrapPointer();
+    } else {
+        PutPointerOn(SpeedButton1);
+        HoldPointer();
+    }
     if (soundError) {
         std::rethrow_exception(soundError);
     }
@@ -432,8 +439,24 @@ void TUhrFormular::HoldPointer()
     }
 }
 
+void TUhrFormular::TrapPointer()
+{
+    // A window coming back from the taskbar or the tray has no place on the
+    // screen until the window manager maps it (one reports the bottom edge
+    // of the screen meanwhile): the pointer goes to the stop button once,
+    // when the window is there.
+    if (const QWindow* handle = windowHandle(); handle != nullptr && !handle->isExposed()) {
+        trapAwaitsMap_ = true;
+        return;
+    }
+    trapAwaitsMap_ = false;
+    PutPointerOn(SpeedButton1);
+    HoldPointer();
+}
+
 void TUhrFormular::FreePointer()
 {
+    trapAwaitsMap_ = false;
     pointerHeld_ = false;
     pointerButton_ = nullptr;
     UnclipMouse(*services_.pointer);
@@ -442,6 +465,10 @@ void TUhrFormular::FreePointer()
 void TUhrFormular::FollowPointer()
 {
     if (!isVisible()) {
+        return;
+    }
+    if (trapAwaitsMap_) {
+        TrapPointer();
         return;
     }
     // The rectangle is held anew first (which also puts a pointer resting
@@ -506,8 +533,42 @@ void TUhrFormular::BringOntoScreen()
     }
 }
 
+void TUhrFormular::WatchScreens()
+{
+    const auto watch = [this](const QScreen* screen) {
+        connect(screen, &QScreen::geometryChanged, this, &TUhrFormular::ScreensChanged);
+        connect(screen, &QScreen::availableGeometryChanged, this, &TUhrFormular::ScreensChanged);
+    };
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        watch(screen);
+    }
+    connect(qApp, &QGuiApplication::screenAdded, this, [this, watch](const QScreen* screen) {
+        watch(screen);
+        ScreensChanged();
+    });
+    connect(qApp, &QGuiApplication::screenRemoved, this, &TUhrFormular::ScreensChanged);
+}
+
+void TUhrFormular::ScreensChanged()
+{
+    // A screen that shrinks or goes while the pointer is held could leave the
+    // stop button, and with it the held rectangle, out of reach: the window
+    // comes wholly onto a screen again and the rectangle follows it. Once
+    // the toolkit has moved its windows to the screens that are left.
+    QTimer::singleShot(0, this, [this] {
+        if (pointerHeld_ && isVisible()) {
+            BringOntoScreen();
+            FollowPointer();
+        }
+    });
+}
+
 bool TUhrFormular::eventFilter(QObject* watched, QEvent* event)
 {
+    // The window mapped: a pointer waiting for it is put on the stop button.
+    if (trapAwaitsMap_ && event->type() == QEvent::Expose && watched == windowHandle()) {
+        QTimer::singleShot(0, this, [this] { FollowPointer(); });
+    }
     // A message box that comes, moves, grows or goes while the pointer is held: the
     // held rectangle takes it in, once it has been placed.
     if (pointerHeld_ && qobject_cast<QMessageBox*>(watched) != nullptr &&

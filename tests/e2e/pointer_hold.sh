@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # The pointer at the alarm, on the window as the window manager really
 # placed it: fired from the tray, from the taskbar (no tray host), from a
-# visible window, and under a window manager that draws no frame. The
+# visible window, and under a window manager that draws no frame. A window
+# out of sight gets the pointer once, when it is back on the screen. The
 # pointer lands on the alarm button, is held with the whole clear button in
 # reach, moves to the clear button when the sounds end, and a click there
 # frees it. Run under with-audio.sh and xvfb-run.
 #
-#   pointer_hold.sh PROGRAM tray|taskbar|visible|undecorated|moved|offscreen|dialog|errorbox|scaled
+#   pointer_hold.sh PROGRAM tray|taskbar|gnome|visible|undecorated|moved|offscreen|dialog|errorbox|scaled
+# gnome: under mutter, GNOME's window manager, minimised to the taskbar
+# with Ctrl+I;
 # moved: the window manager moves the window just after the firing;
 # offscreen: the window lies partly off the screen when the alarm fires;
 # dialog: the about box is open when the alarm fires;
@@ -32,12 +35,16 @@ undecorated)
 XML
     openbox_args=(--config-file "$work/rc.xml")
     ;;
-tray | taskbar | visible | moved | offscreen | dialog | errorbox | scaled) openbox_args=() ;;
+tray | taskbar | gnome | visible | moved | offscreen | dialog | errorbox | scaled) openbox_args=() ;;
 *) fail "unknown case $mode" ;;
 esac
-openbox --sm-disable "${openbox_args[@]}" >>"$work/openbox.log" 2>&1 &
-wait_for 10 sh -c "xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -q '(WINDOW)'" ||
-    fail "window manager did not start"
+if [ "$mode" = gnome ]; then
+    start_window_manager mutter || fail "mutter did not start"
+else
+    openbox --sm-disable "${openbox_args[@]}" >>"$work/openbox.log" 2>&1 &
+    wait_for 10 sh -c "xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -q '(WINDOW)'" ||
+        fail "window manager did not start"
+fi
 if [ "$mode" = tray ] || [ "$mode" = scaled ]; then
     trayer --edge bottom --align right --SetDockType true --widthtype pixel --width 64 \
         --height 32 >/dev/null 2>&1 &
@@ -70,6 +77,12 @@ tray | taskbar | scaled)
     click_on SpeedButton2
     wait_for 5 sh -c "! xwininfo -id $main | grep -q IsViewable" || fail "window not hidden"
     ;;
+gnome)
+    xdotool windowactivate --sync "$main" key --clearmodifiers ctrl+i
+    wait_for 5 sh -c "! xwininfo -id $main | grep -q IsViewable" ||
+        fail "window not minimised: $(xprop -id "$main" WM_STATE _NET_WM_STATE | tr '\n' ' ')"
+    xprop -id "$main" WM_STATE | grep -q 'Iconic' || fail "window hidden but not minimised"
+    ;;
 esac
 case $mode in
 offscreen)
@@ -89,10 +102,28 @@ dialog)
 esac
 xdotool mousemove 5 5
 
+# Where the pointer goes from here to the firing, sampled all along.
+trail=""
+case $mode in
+tray | taskbar | gnome | scaled)
+    trail="$work/trail"
+    (while :; do xdotool getmouselocation 2>/dev/null | cut -d' ' -f1,2; done >"$trail") &
+    sampler=$!
+    ;;
+esac
+
 # The firing: on the alarm button of the window where it now is.
 wait_pointer_at 40 SpeedButton1 ||
     fail "alarm did not fire on the alarm button: pointer at $(pointer), button at $(at SpeedButton1)"
 screenshot "$work/fired.png"
+if [ -n "$trail" ]; then
+    # Straight from where it was to the button, nowhere in between.
+    kill "$sampler"
+    wait "$sampler" 2>/dev/null || true
+    read -r bx by <<<"$(at SpeedButton1)"
+    elsewhere=$(grep -v -x -e 'x:5 y:5' -e "x:$bx y:$by" "$trail" | sort | uniq -c | head -n 5) || true
+    [ -z "$elsewhere" ] || fail "the pointer went elsewhere first: $elsewhere"
+fi
 case $mode in
 offscreen)
     client_origin "$main"
