@@ -24,6 +24,7 @@
 #include "Looks.h"
 #include "Services.h"
 
+#include <QElapsedTimer>
 #include <QKeySequence>
 #include <QMainWindow>
 #include <QPixmap>
@@ -226,9 +227,10 @@ private:
     // can do it again where the window really is once the window manager
     // has placed it.
     void PutPointerOn(QWidget* button);
-    // The pointer on the stop button and held there, at once or, for a
-    // window not mapped yet, once it is.
+    // The pointer on the stop button and held there, once the window is in
+    // place on the screen.
     void TrapPointer();
+    bool InPlace() const;
     QRect HeldRect() const;
     void HoldPointer();
     void FreePointer();
@@ -247,6 +249,8 @@ private:
     QPoint pointerPutAt_;
     bool pointerHeld_ = false;
     bool trapAwaitsMap_ = false;
+    QElapsedTimer trapWait_;
+    QTimer* trapPoll_ = nullptr;
     QRect heldRect_;
     QStringList tickErrors_; // the first is being shown
     QMargins dialogFrame_;   // the window's frame before it hid for a dialog

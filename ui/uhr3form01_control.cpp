@@ -28,6 +28,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 std::unique_ptr<QPixmap> ClearGlyph;
@@ -439,14 +440,44 @@ void TUhrFormular::HoldPointer()
     }
 }
 
+bool TUhrFormular::InPlace() const
+{
+    const QWindow* handle = windowHandle();
+    if (handle == nullptr) {
+        return true;
+    }
+    if (!handle->isExposed()) {
+        return false;
+    }
+    // Mapped, the window may still be on its way: openbox lets a window come
+    // back from the taskbar in an animation from the screen's bottom edge.
+    // Meanwhile the desktop's view of its place differs from the place it is
+    // given (by up to a pixel per scale step, in a scaled program).
+    const qreal scale = handle->devicePixelRatio();
+    const QPoint given = handle->mapToGlobal(QPoint(0, 0)) * scale;
+    const QPoint seen = services_.pointer->ScreenPoint(handle, QPoint(0, 0));
+    return (seen - given).manhattanLength() <= 2 * static_cast<int>(std::ceil(scale));
+}
+
 void TUhrFormular::TrapPointer()
 {
     // A window coming back from the taskbar or the tray has no place on the
-    // screen until the window manager maps it (one reports the bottom edge
-    // of the screen meanwhile): the pointer goes to the stop button once,
-    // when the window is there.
-    if (const QWindow* handle = windowHandle(); handle != nullptr && !handle->isExposed()) {
+    // screen until the window manager has mapped it and moved it there: the
+    // pointer goes to the stop button once, when the window is in place,
+    // not first where the window seems to be on its way. A window manager
+    // that never settles is given two seconds.
+    if (!trapAwaitsMap_) {
         trapAwaitsMap_ = true;
+        trapWait_.start();
+    }
+    if (!InPlace() && !trapWait_.hasExpired(2000)) {
+        if (trapPoll_ == nullptr) {
+            trapPoll_ = new QTimer(this);
+            trapPoll_->setSingleShot(true);
+            trapPoll_->setInterval(50);
+            connect(trapPoll_, &QTimer::timeout, this, [this] { FollowPointer(); });
+        }
+        trapPoll_->start();
         return;
     }
     trapAwaitsMap_ = false;
@@ -555,9 +586,12 @@ void TUhrFormular::ScreensChanged()
     // stop button, and with it the held rectangle, out of reach: the window
     // comes wholly onto a screen again and the rectangle follows it. Once
     // the toolkit has moved its windows to the screens that are left.
+    // The change has moved the pointer too (the server keeps it on the
+    // smaller screen): it goes to its button again, where the window is now.
     QTimer::singleShot(0, this, [this] {
         if (pointerHeld_ && isVisible()) {
             BringOntoScreen();
+            pointerPutAt_ = services_.pointer->Position();
             FollowPointer();
         }
     });

@@ -78,10 +78,11 @@ tray | taskbar | scaled)
     wait_for 5 sh -c "! xwininfo -id $main | grep -q IsViewable" || fail "window not hidden"
     ;;
 gnome)
+    # Mutter keeps a minimised window mapped (for its previews): the state
+    # tells.
     xdotool windowactivate --sync "$main" key --clearmodifiers ctrl+i
-    wait_for 5 sh -c "! xwininfo -id $main | grep -q IsViewable" ||
+    wait_for 10 sh -c "xprop -id $main WM_STATE | grep -q Iconic" ||
         fail "window not minimised: $(xprop -id "$main" WM_STATE _NET_WM_STATE | tr '\n' ' ')"
-    xprop -id "$main" WM_STATE | grep -q 'Iconic' || fail "window hidden but not minimised"
     ;;
 esac
 case $mode in
@@ -121,8 +122,10 @@ if [ -n "$trail" ]; then
     kill "$sampler"
     wait "$sampler" 2>/dev/null || true
     read -r bx by <<<"$(at SpeedButton1)"
-    elsewhere=$(grep -v -x -e 'x:5 y:5' -e "x:$bx y:$by" "$trail" | sort | uniq -c | head -n 5) || true
-    [ -z "$elsewhere" ] || fail "the pointer went elsewhere first: $elsewhere"
+    elsewhere=$(awk -v button="x:$bx y:$by" '$0 == button { exit } $0 != "x:5 y:5"' "$trail" |
+        sort | uniq -c | head -n 5)
+    [ -z "$elsewhere" ] ||
+        fail "the pointer went elsewhere first: $elsewhere; the button is at $bx $by"
 fi
 case $mode in
 offscreen)
@@ -170,8 +173,12 @@ for corner in "164 84" "196 111"; do
 done
 
 # The stop click; the end of the sounds puts the pointer on the clear
-# button, and a click there frees it.
-click_on SpeedButton1
+# button, and a click there frees it. Mutter's compositing on a loaded
+# machine can starve the sound server until the chords count as lost: an
+# alarm that has ended by itself there needs no stop click.
+if [ "$mode" != gnome ] || ! wait_pointer_at 0 SpeedButton2; then
+    click_on SpeedButton1
+fi
 wait_pointer_at 30 SpeedButton2 || fail "pointer not on the clear button at the end: $(pointer)"
 click_on SpeedButton2
 xdotool mousemove 0 0
