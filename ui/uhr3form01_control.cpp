@@ -584,8 +584,8 @@ void TUhrFormular::ScreensChanged()
 {
     // A screen that shrinks or goes while the pointer is held could leave the
     // stop button, and with it the held rectangle, out of reach: the window
-    // comes wholly onto a screen again and the rectangle follows it. Once
-    // the toolkit has moved its windows to the screens that are left.
+    // comes wholly onto a screen again, once the toolkit has moved its
+    // windows to the screens that are left, and the rectangle follows it.
     // The change has moved the pointer too (the server keeps it on the
     // smaller screen): it goes to its button again, where the window is now.
     QTimer::singleShot(0, this, [this] {

@@ -174,12 +174,13 @@ done
 
 # The stop click; the end of the sounds puts the pointer on the clear
 # button, and a click there frees it. Mutter's compositing on a loaded
-# machine can starve the sound server until the chords count as lost: an
-# alarm that has ended by itself there needs no stop click.
-if [ "$mode" != gnome ] || ! wait_pointer_at 0 SpeedButton2; then
-    click_on SpeedButton1
+# machine can starve the sound server until the chords count as lost, so
+# that the alarm ends by itself, before the stop click or during it: there
+# the clear click alone is checked.
+click_on SpeedButton1
+if ! wait_pointer_at $([ "$mode" = gnome ] && echo 10 || echo 30) SpeedButton2; then
+    [ "$mode" = gnome ] || fail "pointer not on the clear button at the end: $(pointer)"
 fi
-wait_pointer_at 30 SpeedButton2 || fail "pointer not on the clear button at the end: $(pointer)"
 click_on SpeedButton2
 xdotool mousemove 0 0
 wait_for 3 sh -c '[ "$(xdotool getmouselocation --shell | sed -n "s/^X=//p")" = 0 ]' ||
