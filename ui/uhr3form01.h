@@ -25,6 +25,7 @@
 #include "Services.h"
 #include "TickTimer.h"
 
+#include <QElapsedTimer>
 #include <QKeySequence>
 #include <QMainWindow>
 #include <QPixmap>
@@ -35,8 +36,10 @@
 #include <vector>
 
 class QAction;
+class QDialog;
 class QLabel;
 class QMenu;
+class QScreen;
 class QShortcut;
 class TSoundRun;
 
@@ -62,6 +65,8 @@ public:
 
     // Places the window in the middle of the desktop.
     void CentreOnDesktop();
+    // The screen the window is on, or else the first.
+    QScreen* Desktop() const;
 
     // The controller: the tick, arming, disarming, clearing, firing.
     void TimerTimer();
@@ -77,9 +82,6 @@ public:
     void AlarmSoundEnded(bool OtherEnabled, bool OtherDone);
 
     void MinimiseToTray();
-    // The program started again while this copy runs: the user wants to get
-    // to it, also from the tray or the taskbar.
-    void ShowInFront();
 
     // Time entry: the gestures on the four fields and the spin arrows.
     void EditStdDblClick();
@@ -143,12 +145,14 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Minimised or not: a window back from the taskbar loses the minimise
+    // function it was given to get there, and its clock blinks again.
+    void changeEvent(QEvent* event) override;
     // The window manager maps, frames and moves the window when it likes,
     // also after the pointer was put on a button or held: see FollowPointer.
     void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     friend void ConnectSoundRun(TSoundRun& run, TUhrFormular& window);
@@ -168,6 +172,7 @@ private:
     void PlayErrorSound(bool DevicePresent);
 
     // The tray icon.
+    void AllowMinimising(bool allowed);
     void ShowTrayIcon(const QString& Tip);
     void HideTrayIcon();
     void TrayMessage(TrayEvent event);
@@ -186,6 +191,12 @@ private:
     void Beenden1Click();
     void Inhalt1Click();
     void Info1Click();
+
+    // The frame the window manager puts around the window (none before the
+    // window is first shown).
+    QMargins FrameMargins() const;
+    // Shows a dialog of ours modally, in the middle of the desktop.
+    void ShowCentred(QDialog& dialog);
 
     // Sets the controls as the look's row says; its empty cells are left.
     void ShowLook(const Look& look);
@@ -219,12 +230,19 @@ private:
     // can do it again where the window really is once the window manager
     // has placed it.
     void PutPointerOn(QWidget* button);
+    // The pointer on the stop button and held there, once the window is in
+    // place on the screen.
+    void TrapPointer();
+    bool InPlace() const;
     QRect HeldRect() const;
     void HoldPointer();
     void FreePointer();
     void FollowPointer();
     void CloseOurDialogs();
     void BringOntoScreen();
+    // Screens that come, go or change size.
+    void WatchScreens();
+    void ScreensChanged();
 
     Services services_;
     // Whether the empty context menu of the four fields is active.
@@ -233,8 +251,12 @@ private:
     QWidget* pointerButton_ = nullptr;
     QPoint pointerPutAt_;
     bool pointerHeld_ = false;
+    bool trapAwaitsMap_ = false;
+    QElapsedTimer trapWait_;
+    QTimer* trapPoll_ = nullptr;
     QRect heldRect_;
     QStringList tickErrors_; // the first is being shown
+    QMargins dialogFrame_;   // the window's frame before it hid for a dialog
 };
 
 // The one place where a sound run and the window are wired: the run's end
