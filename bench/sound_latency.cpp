@@ -92,7 +92,6 @@ public:
         services_.pointer = nullptr; // the pointer is not ours to move here: left alone
         services_.sounds = run_.get();
         window_ = std::make_unique<TUhrFormular>(services_);
-        ConnectSoundRun(*run_, *window_);
         // The bench ticks by hand, at the moments it chooses.
         window_->Timer->stop();
         Guarded(window_.get(), &messages_, [this] { window_->FormCreate(); });

@@ -276,6 +276,7 @@ void TUhrFormular::BindEvents()
         connect(edit, &TTimeEdit::KeyPress, this, &TUhrFormular::EditInStdKeyPress);
     }
     BindControllerEvents();
+    BindSoundReports();
 }
 
 void TUhrFormular::CentreOnDesktop()
