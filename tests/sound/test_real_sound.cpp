@@ -194,10 +194,9 @@ struct RunReports
 std::unique_ptr<TSoundRun> MakeRun(MediaPlayer& player, RunReports& reports)
 {
     auto run = std::make_unique<TSoundRun>(player, nullptr);
-    QObject::connect(run.get(), &TSoundRun::AlarmSourceEnded, [&reports] { ++reports.ends; });
-    QObject::connect(run.get(), &TSoundRun::NoticeFailed, [&reports](const QString& message) {
-        reports.errors.push_back(message.toStdString());
-    });
+    run->SetReports(
+        {[&reports] { ++reports.ends; },
+         [&reports](const std::string& message) { reports.errors.push_back(message); }});
     return run;
 }
 
