@@ -273,10 +273,12 @@ TEST_F(SoundRunTest, TheRunEndsOnceWhateverTheOrderOfItsQueuedNotices)
         }
         ASSERT_TRUE(chordsQueued);
         settle();
-        if (Ringing && c.held != Held::WithAFailedOpen) {
-            // The drum roll's counted play is still to end.
+        if (c.held == Held::BeforeTheStartNotice || c.held == Held::WithTheStartNotice) {
+            // The drum roll's counted play is still to end, and the run with it.
+            EXPECT_TRUE(Ringing) << "the run ended before the drum roll";
             EXPECT_EQ(player.FullPlays().size(), 1u);
             player.FinishPlay();
+            settle();
         }
         EXPECT_TRUE(ended());
         settle();
