@@ -196,6 +196,24 @@ void Arm(StreamCore* core, int ms)
     }
 }
 
+// A stream given up while the server was still creating it.
+void OnDroppedStreamState(pa_stream* s, void*)
+{
+    Gate gate(Server::Get().gate);
+    switch (pa_stream_get_state(s)) {
+    case PA_STREAM_READY:
+        pa_stream_disconnect(s);
+        break;
+    case PA_STREAM_FAILED:
+    case PA_STREAM_TERMINATED:
+        pa_stream_set_state_callback(s, nullptr, nullptr);
+        pa_stream_unref(s);
+        break;
+    default:
+        break;
+    }
+}
+
 // Takes the stream out of use: no callback reaches it any more, and it is
 // freed. From a libpulse callback the stream itself is released on the next
 // turn of the loop, not inside its own callback.
@@ -217,8 +235,15 @@ void Release(StreamCore* core, bool fromCallback)
     auto drop = [](pa_mainloop_api*, void* data) {
         Gate gate(Server::Get().gate);
         auto* s = static_cast<pa_stream*>(data);
-        if (pa_stream_get_state(s) == PA_STREAM_READY ||
-            pa_stream_get_state(s) == PA_STREAM_CREATING) {
+        if (pa_stream_get_state(s) == PA_STREAM_CREATING) {
+            // The server has not answered the creation yet, and a stream
+            // cannot be disconnected before it has: dropped now, it would
+            // live on in the server (and its copy here with it) for as long
+            // as the connection. It is disconnected once it is there.
+            pa_stream_set_state_callback(s, OnDroppedStreamState, nullptr);
+            return;
+        }
+        if (pa_stream_get_state(s) == PA_STREAM_READY) {
             pa_stream_disconnect(s);
         }
         pa_stream_unref(s);

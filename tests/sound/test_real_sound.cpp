@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMediaDevices>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -597,6 +598,72 @@ TEST_F(RealSound, AMissingDrumRollRaisesTheDeviceError)
             << error.what();
     }
     EXPECT_EQ(player->Mode(), PlayerMode::NotOpen);
+}
+
+// The server's playback streams, ours and any other client's.
+int ServerStreams()
+{
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"),
+                {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
+    if (!pactl.waitForFinished(10000) || pactl.exitCode() != 0) {
+        return -1;
+    }
+    return int(pactl.readAllStandardOutput().count('\n'));
+}
+
+long ResidentKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:")) {
+                return line.mid(6).trimmed().split(' ').front().toLong();
+            }
+        }
+    }
+    return 0;
+}
+
+// Sound tests one after the other, each with a click, the drum roll and the
+// chords, as a user tries them: every stream a run started, or cut off while
+// the server was still making it, is gone from the server when it ends, and
+// with it its share of this process's memory.
+TEST_F(RealSound, SoundRunsLeaveNoStreamBehind)
+{
+    const QByteArray wave = ToneWave(100, 440);
+    QFile own(config.filePath(QStringLiteral("tirilo.wav")));
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly) && own.write(wave) == wave.size());
+    own.close();
+    for (std::size_t i = 0; i < 4; ++i) {
+        ToneFrequency[i] = DefaultToneFrequency[i];
+        ToneDuration[i] = 20;
+    }
+    SpeakerEnabled = true;
+    SetToneDevice(MakeSynthToneDevice());
+    const auto player = MakeWavePlayer();
+    const auto feedback = MakeFeedbackSounds();
+    TSoundRun run(*player, feedback.get());
+    int ends = 0;
+    run.SetReports({[&ends] { ++ends; }, {}});
+    const auto soundTest = [&] {
+        const int before = ends;
+        run.PlayClickSound(true);
+        run.StartAlarmSounds(true, true);
+        return RunEventsUntil([&] { return ends > before; }, 10000);
+    };
+
+    ASSERT_TRUE(soundTest());
+    const int streams = ServerStreams();
+    ASSERT_GE(streams, 0) << "pactl cannot list the server's streams";
+    const long kilobytes = ResidentKilobytes();
+    constexpr int Runs = 40;
+    for (int i = 0; i < Runs; ++i) {
+        ASSERT_TRUE(soundTest()) << "run " << i + 2 << " did not end";
+    }
+    EXPECT_EQ(ServerStreams(), streams);
+    std::cout << "[ figure   ] resident memory: " << double(ResidentKilobytes() - kilobytes) / Runs
+              << " KB more per sound test over " << Runs << " tests\n";
 }
 
 } // namespace
