@@ -114,7 +114,7 @@ int main(int argc, char* argv[])
     }
 
     // The sound subsystem: the drum roll's player, the feedback sounds and
-    // the sound run, which reports the end of each source to the window.
+    // the sound run, which reports its end to the window it serves.
     const std::unique_ptr<MediaPlayer> mediaPlayer1 = MakeWavePlayer();
     const std::unique_ptr<FeedbackSounds> feedback = MakeFeedbackSounds();
     auto soundRun = std::make_unique<TSoundRun>(*mediaPlayer1, feedback.get());
@@ -126,7 +126,6 @@ int main(int argc, char* argv[])
     fontWarmup.Wait();
     QApplication::setStyle(new TStyle(QStyleFactory::create(QApplication::style()->name())));
     auto window = std::make_unique<TUhrFormular>(services);
-    ConnectSoundRun(*soundRun, *window);
     Guarded(window.get(), services.messages, [&] { window->FormCreate(); });
     window->CentreOnDesktop();
     window->show();

@@ -130,7 +130,6 @@ public:
         services_.pointer = &pointer_;
         services_.sounds = run_.get();
         window_ = std::make_unique<TUhrFormular>(services_);
-        ConnectSoundRun(*run_, *window_);
         // The bench ticks by hand, at the moments it chooses.
         window_->Timer->stop();
         Guarded(window_.get(), &messages_, [this] { window_->FormCreate(); });

@@ -11,8 +11,7 @@
 //   clearing, firing, the crash check at start, the pointer at an alarm.
 // - uhr3form01_entry.cpp: the time-entry gestures on the four fields and the
 //   spin buttons.
-// - uhr3form01_sound.cpp: sound runs, their stop, end and test, and
-//   ConnectSoundRun.
+// - uhr3form01_sound.cpp: sound runs, their stop, end and test.
 // - uhr3form01_tray.cpp: the tray icon.
 // - uhr3form01_looks.cpp with Looks.h: the control states of each
 //   situation, and the situation read from the flags and the alarm button.
@@ -41,7 +40,7 @@ class QLabel;
 class QMenu;
 class QScreen;
 class QShortcut;
-class TSoundRun;
+class QTimer;
 
 // The two glyphs of the second button, loaded when the window is created and
 // freed at shutdown; a button given one keeps its own copy.
@@ -77,9 +76,6 @@ public:
     void SpeedButton1Click();
     void SpeedButton2Click();
     void SpeedButton1MouseDown(Qt::MouseButton Button, ShiftState Shift);
-
-    // The end report of a sound source (ConnectSoundRun).
-    void AlarmSoundEnded(bool OtherEnabled, bool OtherDone);
 
     void MinimiseToTray();
 
@@ -155,8 +151,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    friend void ConnectSoundRun(TSoundRun& run, TUhrFormular& window);
-
     void FormClose();
     void UpdateCountdown();
     // Hidden and armed, only the tray's countdown changes, once a minute:
@@ -166,7 +160,9 @@ private:
 
     // Sound runs: the stop request, the end of the run, the test.
     void StopRequest(bool fromAlarmButton);
+    // The run's Ended report: the sound run is over.
     void EndAlarm();
+    void BindSoundReports();
     void StartAlarmSounds(bool WithSound, bool WithSpeaker);
     void PlayClickSound(bool DevicePresent);
     void PlayErrorSound(bool DevicePresent);
@@ -258,7 +254,3 @@ private:
     QStringList tickErrors_; // the first is being shown
     QMargins dialogFrame_;   // the window's frame before it hid for a dialog
 };
-
-// The one place where a sound run and the window are wired: the run's end
-// reports go to AlarmSoundEnded, the errors of its notices to the error box.
-void ConnectSoundRun(TSoundRun& run, TUhrFormular& window);

@@ -325,6 +325,7 @@ void TUhrFormular::BindEvents()
         connect(edit, &TTimeEdit::KeyPress, this, &TUhrFormular::EditInStdKeyPress);
     }
     BindControllerEvents();
+    BindSoundReports();
 }
 
 QScreen* TUhrFormular::Desktop() const

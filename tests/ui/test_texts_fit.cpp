@@ -277,8 +277,8 @@ TEST_F(WindowTest, MainWindowTextsFitInEverySituation)
         {"sounding", [this] { fired(); }},
         {"after the alarm",
          [this] {
-             TUhrFormular& w = fired();
-             w.AlarmSoundEnded(true, true);
+             fired();
+             sounds.End();
          }},
     };
     for (const Situation& s : situations) {
