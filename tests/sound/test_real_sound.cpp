@@ -661,7 +661,12 @@ TEST_F(RealSound, SoundRunsLeaveNoStreamBehind)
     for (int i = 0; i < Runs; ++i) {
         ASSERT_TRUE(soundTest()) << "run " << i + 2 << " did not end";
     }
-    EXPECT_EQ(ServerStreams(), streams);
+    // A stream of the last run (the click's, the chords') may still be on
+    // its way out when the runs end, as one may have been when the count was
+    // taken: the count must come back down, a leaked one never does.
+    int left = 0;
+    RunEventsUntil([&] { return (left = ServerStreams()) <= streams; }, 5000);
+    EXPECT_LE(left, streams);
     std::cout << "[ figure   ] resident memory: " << double(ResidentKilobytes() - kilobytes) / Runs
               << " KB more per sound test over " << Runs << " tests\n";
 }
