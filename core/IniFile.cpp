@@ -10,10 +10,7 @@
 #define SI_NO_CONVERSION
 #include <SimpleIni.h>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <FileAccess.h>
 
 namespace {
 
@@ -26,57 +23,11 @@ FileReplacer& replacerSlot()
     return replacer;
 }
 
-// What reading the settings file found: its text, or that it must be left
-// alone. A missing file is an empty one; anything that is not a regular
-// file of at most MaxIniFileSize bytes (after following a link) is refused.
-struct FileText
-{
-    bool refused = false;
-    std::string text;
-};
+using platform::FileText;
 
 FileText readSettingsFile(const std::string& path)
 {
-    // Not blocking: a FIFO in the file's place must not hold the open. The
-    // checks look at the opened file, not at the name, so nothing can be
-    // swapped in between.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return {errno != ENOENT && errno != ENOTDIR, {}};
-    }
-    FileText result;
-    struct stat st
-    {
-    };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > MaxIniFileSize) {
-        result.refused = true;
-    } else {
-        // Read on past the size seen, up to one byte past the limit, so a
-        // file that grew since fstat is seen to be too large rather than cut
-        // off.
-        result.text.reserve(static_cast<std::size_t>(st.st_size));
-        char chunk[16384];
-        for (;;) {
-            const ssize_t n = ::read(fd, chunk, sizeof chunk);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                result.refused = n < 0;
-                break;
-            }
-            result.text.append(chunk, static_cast<std::size_t>(n));
-            if (result.text.size() > static_cast<std::size_t>(MaxIniFileSize)) {
-                result.refused = true;
-                break;
-            }
-        }
-        if (result.refused) {
-            result.text.clear();
-        }
-    }
-    ::close(fd);
-    return result;
+    return platform::ReadRegularFile(path, MaxIniFileSize);
 }
 
 // The parser ends a line at any carriage return and the whole text at a NUL

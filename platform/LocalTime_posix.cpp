@@ -1,0 +1,12 @@
+#include "LocalTime.h"
+
+namespace platform {
+
+std::tm LocalTime(std::time_t seconds)
+{
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    return local;
+}
+
+} // namespace platform
