@@ -37,12 +37,12 @@ constexpr milliseconds StartLimit{3000};
 constexpr milliseconds StallLimit{3000};
 // The audio queued ahead of the ear is at least this much: a busy machine
 // may keep the stream's thread from its turn for a good part of it.
-constexpr int MinQueuedMs = 400;
+constexpr int MinQueuedMs = 800;
 // Audio a source knows ahead is queued at most this far past that.
 constexpr int MaxAheadMs = 2000;
 // One buffer of the device holds this much; the stream refills it as soon
 // as it has played.
-constexpr int PieceMs = 50;
+constexpr int PieceMs = 100;
 // How long the start may wait for the number of outputs.
 constexpr milliseconds OutputsQuestionLimit{1500};
 

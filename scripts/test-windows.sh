@@ -59,7 +59,10 @@ trap cleanup EXIT
 export WINEPREFIX="$work/prefix" WINEARCH=win64 WINEDEBUG=-all
 # No downloads of Wine's .NET and HTML engines, and no boxes asking for them.
 export WINEDLLOVERRIDES="mscoree=;mshtml="
-export TZ=${TZ:-Europe/Berlin} LC_ALL=C.UTF-8
+# The machine's own zone for Wine and for date alike: Wine hands TZ on to the
+# Windows side too, where the C library misreads names like Europe/Berlin.
+unset TZ
+export LC_ALL=C.UTF-8
 
 # wine_run SECONDS PROGRAM [ARGS...]: a Windows program with a time limit.
 wine_run() {
@@ -104,9 +107,11 @@ unit_tests() {
     fi
     return $rc
 }
-for t in core_tests sound_tests windows_platform_tests ui_tests; do
+for t in core_tests sound_tests ui_tests; do
     check "$t under Wine" unit_tests "$t"
 done
+# The local time's test wants a zone with summer time.
+TZ=Europe/Berlin check "windows_platform_tests under Wine" unit_tests windows_platform_tests
 
 # ---------------------------------------------------------------- installer
 setup=$(ls "$build"/tirilo-*-win64-setup.exe | head -n1)

@@ -48,20 +48,26 @@ TEST(SleepInhibitorWin, IsHeldUntilReleased)
     EXPECT_FALSE(inhibitor->IsHeld());
 }
 
-TEST(LocalTimeWin, FollowsTheSystemsZone)
+TEST(LocalTimeWin, IsTheZoneOfTheSystemWithItsSummerTime)
 {
-    // 2004-12-24 09:00:00 UTC; the test runs with the zone the caller chose
-    // (TZ passes through Wine), compared with the C library's own answer.
-    const std::time_t t = 1103878800;
-    const std::tm local = platform::LocalTime(t);
-    std::tm expected{};
-    localtime_s(&expected, &t);
-    EXPECT_EQ(local.tm_year, expected.tm_year);
-    EXPECT_EQ(local.tm_mon, expected.tm_mon);
-    EXPECT_EQ(local.tm_mday, expected.tm_mday);
-    EXPECT_EQ(local.tm_hour, expected.tm_hour);
-    EXPECT_EQ(local.tm_min, 0);
-    EXPECT_EQ(local.tm_sec, 0);
+    // Run with TZ=Europe/Berlin, which Wine gives the system; the C
+    // library's localtime would read TZ itself and get the zone wrong.
+    struct Case
+    {
+        std::time_t utc;
+        int mday, hour, minute;
+    };
+    const Case cases[] = {
+        {1103878800, 24, 10, 0}, // 2004-12-24 09:00 UTC, winter time (+1)
+        {1120000000, 29, 1, 6},  // 2005-06-28 23:06:40 UTC, summer time (+2)
+        {1111885200, 27, 3, 0},  // 2005-03-27 01:00 UTC, the first hour of summer time
+    };
+    for (const Case& c : cases) {
+        const std::tm local = platform::LocalTime(c.utc);
+        EXPECT_EQ(local.tm_mday, c.mday) << c.utc;
+        EXPECT_EQ(local.tm_hour, c.hour) << c.utc;
+        EXPECT_EQ(local.tm_min, c.minute) << c.utc;
+    }
 }
 
 // Waits for a stream's end notice.
