@@ -37,11 +37,13 @@ set(CPACK_PACKAGE_FILE_NAME tirilo-${PROJECT_VERSION}-win64)
 set(CPACK_GENERATOR ZIP NSIS)
 set(CPACK_PACKAGE_INSTALL_DIRECTORY Tirilo)
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Tirilo)
-set(CPACK_PACKAGE_EXECUTABLES tirilo "Tirilo ...")
+# The Start menu folder and entry are named "Tirilo": Windows drops the dots
+# at a name's end, and a folder so named could not be found again.
+set(CPACK_PACKAGE_EXECUTABLES tirilo Tirilo)
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 # Per user: into the user's own programs folder, without administrator rights.
 set(CPACK_NSIS_INSTALL_ROOT "$LOCALAPPDATA\\\\Programs")
-set(CPACK_NSIS_PACKAGE_NAME "Tirilo ...")
+set(CPACK_NSIS_PACKAGE_NAME Tirilo)
 set(CPACK_NSIS_DISPLAY_NAME "Tirilo ...")
 set(CPACK_NSIS_INSTALLED_ICON_NAME "bin\\\\tirilo.exe")
 set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/resources/images/mainicon.ico)
@@ -56,6 +58,9 @@ set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/PackageNames.cmake)
 # no rights and always installs for the current user only. The uninstaller
 # removes only what was installed: the settings in %APPDATA%\Tirilo stay.
 file(READ ${CMAKE_ROOT}/Modules/Internal/CPack/NSIS.template.in template)
+# A 64-bit installer, as the program: a 64-bit Windows (or Wine) needs
+# nothing else to run it.
+string(REPLACE "  SetCompressor " "  Target amd64-unicode\n  SetCompressor " template "${template}")
 string(REPLACE "RequestExecutionLevel admin" "RequestExecutionLevel user" template "${template}")
 string(REPLACE "SetShellVarContext all" "SetShellVarContext current" template "${template}")
 string(REPLACE "StrCpy $INSTDIR \"$DOCUMENTS\\@CPACK_PACKAGE_INSTALL_DIRECTORY@\""
