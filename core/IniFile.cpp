@@ -6,11 +6,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-// Plain single-byte text: no Unicode conversion layer is needed.
-#define SI_NO_CONVERSION
-#include <SimpleIni.h>
-
 #include <FileAccess.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -30,65 +29,200 @@ FileText readSettingsFile(const std::string& path)
     return platform::ReadRegularFile(path, MaxIniFileSize);
 }
 
-// The parser ends a line at any carriage return and the whole text at a NUL
-// byte. So that such bytes neither end nor drop anything, they travel
-// through it escaped, with Escape as the escape byte: NUL as Escape '0', a
-// carriage return inside a line as Escape 'r', and Escape itself doubled.
-// Carriage returns that only other carriage returns separate from the line
-// feed or the end of the text belong to the line end (CR LF) and pass, like
-// every other byte.
-constexpr char Escape = '\x01';
-
-std::string escapeOddBytes(const std::string& text)
+// One line of the text, as positions into it.
+struct Line
 {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\0') {
-            out += Escape;
-            out += '0';
-        } else if (c == '\r') {
-            std::size_t end = i;
-            while (end < text.size() && text[end] == '\r') {
-                ++end;
-            }
-            const bool lineEnd = end == text.size() || text[end] == '\n';
-            for (; i < end; ++i) {
-                if (!lineEnd) {
-                    out += Escape;
-                    out += 'r';
-                } else {
-                    out += '\r';
-                }
-            }
-            --i;
-        } else if (c == Escape) {
-            out += Escape;
-            out += Escape;
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    enum Kind
+    {
+        Other,   // blank, comment, or no key
+        Section, // a section header: name
+        Key,     // name and value
+    };
+    Kind kind = Other;
+    std::size_t begin = 0;   // first byte of the line
+    std::size_t end = 0;     // end of its content, before the line end
+    std::size_t next = 0;    // first byte of the next line
+    std::string_view name;   // section or key name
+    std::size_t valueAt = 0; // Key: where the value starts
+    std::string_view value;  // Key: the value, blanks trimmed
+};
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
 }
 
-std::string unescapeOddBytes(const std::string& text)
+std::string_view trimmedEnd(std::string_view s, bool carriageReturnsToo)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == Escape && i + 1 < text.size()) {
-            const char next = text[++i];
-            out += next == '0' ? '\0' : next == 'r' ? '\r' : next;
-        } else {
-            out += text[i];
-        }
+    while (!s.empty() && (isBlank(s.back()) || (carriageReturnsToo && s.back() == '\r'))) {
+        s.remove_suffix(1);
     }
-    return out;
+    return s;
+}
+
+Line scanLine(std::string_view text, std::size_t begin)
+{
+    Line line;
+    line.begin = begin;
+    const std::size_t feed = text.find('\n', begin);
+    line.next = feed == std::string_view::npos ? text.size() : feed + 1;
+    line.end = feed == std::string_view::npos ? text.size() : feed;
+    while (line.end > begin && text[line.end - 1] == '\r') {
+        --line.end;
+    }
+    std::size_t i = begin;
+    while (i < line.end && isBlank(text[i])) {
+        ++i;
+    }
+    if (i == line.end || text[i] == ';' || text[i] == '#') {
+        return line;
+    }
+    const std::string_view content = text.substr(i, line.end - i);
+    if (content.front() == '[') {
+        const std::size_t close = content.find(']');
+        if (close != std::string_view::npos) {
+            std::string_view name = content.substr(1, close - 1);
+            while (!name.empty() && isBlank(name.front())) {
+                name.remove_prefix(1);
+            }
+            line.kind = Line::Section;
+            line.name = trimmedEnd(name, false);
+        }
+        return line;
+    }
+    const std::size_t equals = content.find('=');
+    if (equals == 0 || equals == std::string_view::npos) {
+        return line;
+    }
+    line.kind = Line::Key;
+    line.name = trimmedEnd(content.substr(0, equals), false);
+    std::size_t v = i + equals + 1;
+    while (v < line.end && isBlank(text[v])) {
+        ++v;
+    }
+    line.valueAt = v;
+    // A carriage return left last would join the line end at a rewrite and
+    // so read differently; it ends the value like a blank.
+    line.value = trimmedEnd(text.substr(v, line.end - v), true);
+    return line;
+}
+
+bool sameName(std::string_view a, std::string_view b)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// Calls visit(line, inSection) for every line in order, inSection telling
+// whether the line lies in the named section (a header of it counts as in
+// it); stops when visit returns false.
+template <typename Visit> void walk(std::string_view text, std::string_view section, Visit visit)
+{
+    constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+    std::size_t at = text.substr(0, 3) == ByteOrderMark ? 3 : 0;
+    bool inSection = section.empty();
+    while (at < text.size()) {
+        const Line line = scanLine(text, at);
+        if (line.kind == Line::Section) {
+            inSection = sameName(line.name, section);
+        }
+        if (!visit(line, inSection)) {
+            return;
+        }
+        at = line.next;
+    }
+}
+
+// The line end of a line that has a line feed; a line feed for one without.
+std::string_view lineEnd(std::string_view text, const Line& line)
+{
+    const bool fed = line.next > 0 && text[line.next - 1] == '\n';
+    return fed ? text.substr(line.end, line.next - line.end) : "\n";
 }
 
 } // namespace
+
+std::optional<std::string> IniTextValue(std::string_view text, std::string_view section,
+                                        std::string_view key)
+{
+    std::optional<std::string> value;
+    walk(text, section, [&](const Line& line, bool inSection) {
+        if (inSection && line.kind == Line::Key && sameName(line.name, key)) {
+            value = std::string(line.value);
+            return false;
+        }
+        return true;
+    });
+    return value;
+}
+
+bool IniTextHasKeys(std::string_view text, std::string_view section)
+{
+    bool found = false;
+    walk(text, section, [&](const Line& line, bool inSection) {
+        found = inSection && line.kind == Line::Key;
+        return !found;
+    });
+    return found;
+}
+
+std::string IniTextWithValue(std::string_view text, std::string_view section, std::string_view key,
+                             std::string_view value)
+{
+    std::optional<Line> found;  // the key's first occurrence
+    std::optional<Line> anchor; // the last key (or the header) of the section's first part
+    bool firstPartOver = false;
+    walk(text, section, [&](const Line& line, bool inSection) {
+        if (!inSection) {
+            firstPartOver = firstPartOver || anchor.has_value();
+            return true;
+        }
+        if (line.kind == Line::Key && sameName(line.name, key)) {
+            found = line;
+            return false;
+        }
+        if (!firstPartOver && line.kind != Line::Other) {
+            anchor = line;
+        }
+        return true;
+    });
+
+    std::string out;
+    out.reserve(text.size() + key.size() + value.size() + 16);
+    if (found) {
+        out.append(text.substr(0, found->valueAt));
+        out.append(value);
+        out.append(text.substr(found->end));
+        return out;
+    }
+    const auto keyLine = [&](std::string_view end) {
+        return std::string(key) + "=" + std::string(value) + std::string(end);
+    };
+    if (anchor) {
+        const std::string_view end = lineEnd(text, *anchor);
+        out.append(text.substr(0, anchor->next));
+        if (text[anchor->next - 1] != '\n') {
+            out.append(end);
+        }
+        out.append(keyLine(end));
+        out.append(text.substr(anchor->next));
+        return out;
+    }
+    if (section.empty()) {
+        return keyLine("\n") + std::string(text);
+    }
+    out.append(text);
+    if (!out.empty()) {
+        if (out.back() != '\n') {
+            out.append("\n");
+        }
+        out.append("\n\n");
+    }
+    out.append("[" + std::string(section) + "]\n");
+    out.append(keyLine("\n"));
+    return out;
+}
 
 void SetFileReplacer(FileReplacer replacer)
 {
@@ -99,10 +233,13 @@ void ResetFileReplacer()
     replacerSlot() = nullptr;
 }
 
-bool ReplaceFileAtomically(const std::string& path, const std::string& content)
+bool ReplaceFileAtomically(const std::string& path, const std::string& content, LinkAtPath link)
 {
     if (replacerSlot()) {
         return replacerSlot()(path, content);
+    }
+    if (link == LinkAtPath::Replace) {
+        return platform::ReplaceFileByName(path, content);
     }
     const QString name = QString::fromStdString(path);
     QDir().mkpath(QFileInfo(name).absolutePath());
@@ -126,20 +263,15 @@ struct IniFile::Impl
 {
     std::string path;
     std::string displayName;
-    CSimpleIniA ini{false, false, false};
+    std::string text;
 };
 
 IniFile::IniFile(std::string path, std::string displayName) : d(std::make_unique<Impl>())
 {
     d->path = std::move(path);
     d->displayName = std::move(displayName);
-    d->ini.SetSpaces(false);
     // A refused file reads as an empty one; its writes fail.
-    const FileText file = readSettingsFile(d->path);
-    if (!file.text.empty()) {
-        const std::string text = escapeOddBytes(file.text);
-        d->ini.LoadData(text.data(), text.size());
-    }
+    d->text = readSettingsFile(d->path).text;
 }
 
 IniFile::~IniFile() = default;
@@ -147,18 +279,7 @@ IniFile::~IniFile() = default;
 std::string IniFile::ReadString(const std::string& section, const std::string& key,
                                 const std::string& defaultValue) const
 {
-    const char* value =
-        d->ini.GetValue(escapeOddBytes(section).c_str(), escapeOddBytes(key).c_str(), nullptr);
-    if (value == nullptr) {
-        return defaultValue;
-    }
-    std::string text = unescapeOddBytes(value);
-    // A value ends, like a line, before the blanks and carriage returns at
-    // its end: the reader trims the blanks, and a carriage return left last
-    // would join the line's end at the next rewrite and so read differently.
-    while (!text.empty() && (text.back() == '\r' || text.back() == ' ' || text.back() == '\t')) {
-        text.pop_back();
-    }
+    std::string text = IniTextValue(d->text, section, key).value_or(defaultValue);
     if (text.size() > MaxValueLength) {
         text.resize(MaxValueLength);
     }
@@ -178,35 +299,23 @@ bool IniFile::ReadBool(const std::string& section, const std::string& key, bool 
 
 bool IniFile::SectionExists(const std::string& section) const
 {
-    return d->ini.GetSectionSize(escapeOddBytes(section).c_str()) > 0;
+    return IniTextHasKeys(d->text, section);
 }
 
 void IniFile::WriteString(const std::string& section, const std::string& key,
                           const std::string& value)
 {
-    CSimpleIniA changed{false, false, false};
-    changed.SetSpaces(false);
     // Start from the file as it is now, so a key written by someone else since
     // this group began is not lost. Nothing is written over a refused file.
     const FileText current = readSettingsFile(d->path);
-    const std::string failure = "nach " + d->displayName + " kann nicht geschrieben werden";
     if (current.refused) {
-        throw IniWriteError(failure);
+        throw IniWriteError("nach " + d->displayName + " kann nicht geschrieben werden");
     }
-    if (!current.text.empty()) {
-        const std::string text = escapeOddBytes(current.text);
-        changed.LoadData(text.data(), text.size());
+    std::string changed = IniTextWithValue(current.text, section, key, value);
+    if (!ReplaceFileAtomically(d->path, changed)) {
+        throw IniWriteError("nach " + d->displayName + " kann nicht geschrieben werden");
     }
-    const std::string s = escapeOddBytes(section);
-    const std::string k = escapeOddBytes(key);
-    const std::string v = escapeOddBytes(value);
-    changed.SetValue(s.c_str(), k.c_str(), v.c_str());
-    std::string out;
-    changed.Save(out, false);
-    if (!ReplaceFileAtomically(d->path, unescapeOddBytes(out))) {
-        throw IniWriteError(failure);
-    }
-    d->ini.SetValue(s.c_str(), k.c_str(), v.c_str());
+    d->text = std::move(changed);
 }
 
 void IniFile::WriteInteger(const std::string& section, const std::string& key, std::int32_t value)

@@ -18,4 +18,9 @@ struct FileText
 // FIFO in its place does not hold the call.
 FileText ReadRegularFile(const std::string& path, long limit);
 
+// Replaces the file at the UTF-8 path with the content as one step: a new
+// file made beside it, flushed to disk and renamed over the name, so that a
+// link in its place is replaced, never followed. Makes the folder as needed.
+bool ReplaceFileByName(const std::string& path, const std::string& content);
+
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 
 namespace platform {
@@ -83,6 +84,42 @@ FileText ReadRegularFile(const std::string& path, long limit)
     }
     CloseHandle(file);
     return result;
+}
+
+bool ReplaceFileByName(const std::string& path, const std::string& content)
+{
+    const std::wstring name = Wide(path);
+    const std::size_t slash = name.find_last_of(L'\\');
+    if (name.empty() || slash == std::wstring::npos) {
+        return false;
+    }
+    // The folder and its parents, as far as they are missing.
+    for (std::size_t at = name.find(L'\\', 3); at != std::wstring::npos && at <= slash;
+         at = name.find(L'\\', at + 1)) {
+        CreateDirectoryW(name.substr(0, at).c_str(), nullptr);
+    }
+    const std::wstring temporary = name + L".new";
+    HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < content.size();) {
+        DWORD n = 0;
+        ok = WriteFile(file, content.data() + done,
+                       DWORD(std::min<std::size_t>(content.size() - done, 1 << 20)), &n, nullptr) &&
+             n > 0;
+        done += n;
+    }
+    ok = FlushFileBuffers(file) && ok;
+    ok = CloseHandle(file) && ok;
+    ok = ok && MoveFileExW(temporary.c_str(), name.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!ok) {
+        DeleteFileW(temporary.c_str());
+    }
+    return ok;
 }
 
 } // namespace platform

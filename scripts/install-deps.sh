@@ -40,8 +40,9 @@ test_packages=(
   # a mock login manager for the sleep inhibitor
   python3-dbusmock
   # the package and desktop checks: Debian policy, menu entry, app-store
-  # metadata, a headless Wayland compositor, a session's autostart
-  lintian desktop-file-utils appstream weston dex
+  # metadata, a headless Wayland compositor, a session's autostart (dex,
+  # GLib's gio launch, systemd's autostart generator)
+  lintian desktop-file-utils appstream weston dex libglib2.0-bin systemd
 )
 if $with_tests; then
   packages+=("${test_packages[@]}")

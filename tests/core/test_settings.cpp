@@ -557,4 +557,87 @@ INSTANTIATE_TEST_SUITE_P(
                  "0\x01\x01"s}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A file of the user's after one start and orderly end, and after a second
+// end with changed loop counts: only the lines of the keys written change;
+// every other line stays byte for byte. A key given twice reads as its
+// first occurrence, which is the one written; later ones stay as they are.
+struct KeptFile
+{
+    const char* name;
+    std::string before;  // read, then written back unchanged
+    int speakerLoops;    // as read
+    std::string changed; // after saving SpeakerLoops 9 and SoundLoops 4
+    std::string ended{}; // after the first end, where it is not the same as before
+};
+void PrintTo(const KeptFile& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class KeptLines : public SettingsStore, public ::testing::WithParamInterface<KeptFile>
+{
+};
+
+TEST_P(KeptLines, AreKeptByteForByte)
+{
+    writeFile(GetParam().before);
+    LoadSettings();
+    EXPECT_EQ(SpeakerLoops, GetParam().speakerLoops);
+    SaveSettings();
+    EXPECT_EQ(readFile(), GetParam().ended.empty() ? GetParam().before : GetParam().ended);
+    SpeakerLoops = 9;
+    SoundLoops = 4;
+    SaveSettings();
+    EXPECT_EQ(readFile(), GetParam().changed);
+}
+
+const std::string Marker = "[TIRILO]\nDATUM=01.01.2020\n";
+const std::string Switches = "[PCSpeaker]\nP=1\n[Sound]\nS=1\n[Crashdaten]\nPlanWeckzeit=\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeptLines,
+    ::testing::Values(
+        KeptFile{"DuplicatedKey",
+                 Marker + "[Loops]\nSpeakerloop=3\nSoundLoop=2\nSPEAKERLOOP=7\n" + Switches, 3,
+                 Marker + "[Loops]\nSpeakerloop=9\nSoundLoop=4\nSPEAKERLOOP=7\n" + Switches},
+        KeptFile{"LinesWithoutEquals",
+                 Marker + "[Loops]\nSpeakerloop=3\nnur ein Wort\nSoundLoop=2\n" + Switches +
+                     "[Eigenes]\nnoch eins\n",
+                 3,
+                 Marker + "[Loops]\nSpeakerloop=9\nnur ein Wort\nSoundLoop=4\n" + Switches +
+                     "[Eigenes]\nnoch eins\n"},
+        KeptFile{"CommentsAtTheEnd",
+                 Marker + "[Loops]\nSpeakerloop=3\nSoundLoop=2\n" + Switches +
+                     "\n; Ende der Datei\n# und ohne Zeilenende",
+                 3,
+                 Marker + "[Loops]\nSpeakerloop=9\nSoundLoop=4\n" + Switches +
+                     "\n; Ende der Datei\n# und ohne Zeilenende"},
+        KeptFile{"CrLfLineEnds",
+                 "[TIRILO]\r\nDATUM=01.01.2020\r\n[Loops]\r\nSpeakerloop=3\r\nSoundLoop=2\r\n"
+                 "[PCSpeaker]\r\nP=1\r\n[Sound]\r\nS=1\r\n[Crashdaten]\r\nPlanWeckzeit=\r\n",
+                 3,
+                 "[TIRILO]\r\nDATUM=01.01.2020\r\n[Loops]\r\nSpeakerloop=9\r\nSoundLoop=4\r\n"
+                 "[PCSpeaker]\r\nP=1\r\n[Sound]\r\nS=1\r\n[Crashdaten]\r\nPlanWeckzeit=\r\n"},
+        KeptFile{"BlanksAndIndents",
+                 Marker + "  [ Loops ]  \n\tSpeakerloop = 3\nSoundLoop=  2\n" + Switches, 3,
+                 Marker + "  [ Loops ]  \n\tSpeakerloop = 9\nSoundLoop=  4\n" + Switches},
+        KeptFile{"SectionInTwoParts",
+                 Marker +
+                     "[Loops]\nSpeakerloop=3\n[Eigenes]\nx=1\n[loops]\nSpeakerloop=5\n"
+                     "SoundLoop=2\n" +
+                     Switches,
+                 3,
+                 Marker +
+                     "[Loops]\nSpeakerloop=9\n[Eigenes]\nx=1\n[loops]\nSpeakerloop=5\n"
+                     "SoundLoop=4\n" +
+                     Switches},
+        KeptFile{"ByteOrderMark",
+                 "\xEF\xBB\xBF" + Marker + "[Loops]\nSpeakerloop=3\nSoundLoop=2\n" + Switches, 3,
+                 "\xEF\xBB\xBF" + Marker + "[Loops]\nSpeakerloop=9\nSoundLoop=4\n" + Switches},
+        KeptFile{"KeyAddedToItsSection",
+                 Marker + "[Loops]\nSoundLoop=2\n; zum Schluss\n\n" + Switches, 1,
+                 Marker + "[Loops]\nSoundLoop=4\nSpeakerLoop=9\n; zum Schluss\n\n" + Switches,
+                 Marker + "[Loops]\nSoundLoop=2\nSpeakerLoop=1\n; zum Schluss\n\n" + Switches}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace

@@ -2,7 +2,8 @@
 # Something other than a regular file of sane size as tirilo.ini (a FIFO, a
 # link to /dev/zero, a file of 200 MB) neither hangs nor eats the start: the
 # program says it cannot write the settings file and ends with exit code 1,
-# and what stands there is left as it was.
+# and what stands there is left as it was. A regular file of the user's
+# keeps every line the program does not write.
 #
 #   odd_settings.sh PROGRAM
 here=$(dirname "$0")
@@ -31,4 +32,19 @@ for kind in fifo dev-zero huge; do
     [ "$(stat -c '%F %s %Y %i' "$ini")" = "$before" ] || fail "$kind: tirilo.ini was changed"
     echo "ok: $kind"
 done
+
+# A file of the user's with lines the program does not write: a key given
+# twice (the first one counts), a line without "=", comments, the last one
+# without a line end. A start and an orderly end leave it byte for byte.
+rm -f "$ini"
+printf '[TIRILO]\nDATUM=01.01.2020\n; meine Notizen\n[Loops]\nSpeakerloop=3\nSoundLoop=2\n''Speakerloop=7\nohne Gleichheitszeichen\n[PCSpeaker]\nP=1\n[Sound]\nS=0\n''[Crashdaten]\nPlanWeckzeit=\n\n; Ende' >"$ini"
+cp "$ini" "$work/kept.before"
+"$app" >>"$work/app.log" 2>&1 &
+pid=$!
+main=$(wait_window '^Tirilo \.\.\.$') || fail "kept: no main window"
+xdotool windowactivate --sync "$main" key --clearmodifiers ctrl+b
+wait_exit "$pid"
+[ "$exit_code" = 0 ] || fail "kept: the end gave $exit_code"
+cmp "$ini" "$work/kept.before" || fail "kept: tirilo.ini changed: $(cat -A "$ini")"
+echo "ok: kept"
 echo "PASS"
