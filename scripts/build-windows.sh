@@ -224,6 +224,8 @@ build_toolchain() {
     cat >"$build/toolchain.cmake.new" <<TOOLCHAIN
 include("$toolchain")
 list(APPEND CMAKE_FIND_ROOT_PATH "$qt_prefix" "$gtest_prefix")
+# Each root is itself a prefix: its lib/cmake holds the packages.
+list(APPEND CMAKE_PREFIX_PATH /)
 set(QT_HOST_PATH /usr CACHE PATH "")
 set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake CACHE PATH "")
 TOOLCHAIN
