@@ -7,7 +7,6 @@
 #include <EventGuard.h>
 #include <FeedbackSounds.h>
 #include <FontWarmup.h>
-#include <FrontRequest.h>
 #include <Globals.h>
 #include <IniFile.h>
 #include <InstanceGuard.h>
@@ -92,9 +91,6 @@ int main(int argc, char* argv[])
     case platform::InstanceGuard::Outcome::Acquired:
         break;
     case platform::InstanceGuard::Outcome::HeldByOther: {
-        // The running copy comes to the front, out of the tray if need be:
-        // that is what the user started the program again for.
-        platform::RequestFront(instanceGuard.Folders(), "tirilo");
         // Above every window: the running copy's window stays on top, and a
         // box beneath it would make the second start look dead.
         QMessageBox box(QMessageBox::Information, QStringLiteral("Information"),
@@ -118,7 +114,7 @@ int main(int argc, char* argv[])
     }
 
     // The sound subsystem: the drum roll's player, the feedback sounds and
-    // the sound run, which reports the end of each source to the window.
+    // the sound run, which reports its end to the window it serves.
     const std::unique_ptr<MediaPlayer> mediaPlayer1 = MakeWavePlayer();
     const std::unique_ptr<FeedbackSounds> feedback = MakeFeedbackSounds();
     auto soundRun = std::make_unique<TSoundRun>(*mediaPlayer1, feedback.get());
@@ -130,21 +126,13 @@ int main(int argc, char* argv[])
     fontWarmup.Wait();
     QApplication::setStyle(new TStyle(QStyleFactory::create(QApplication::style()->name())));
     auto window = std::make_unique<TUhrFormular>(services);
-    ConnectSoundRun(*soundRun, *window);
     Guarded(window.get(), services.messages, [&] { window->FormCreate(); });
     window->CentreOnDesktop();
     window->show();
     QObject::connect(window.get(), &TUhrFormular::Closed, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
-    // A copy started later asks this one to the front, through a socket
-    // beside the lock.
-    auto frontRequests = std::make_unique<platform::FrontRequests>();
-    frontRequests->Listen(instanceGuard.LockFolder(), "tirilo", [&window, &services] {
-        Guarded(window.get(), services.messages, [&] { window->ShowInFront(); });
-    });
 
     app.exec();
-    frontRequests.reset();
 
     // The units stop in reverse order: the main window's unit frees the
     // pointer and its glyphs, then the settings are written back.

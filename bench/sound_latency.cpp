@@ -1,6 +1,10 @@
 // How soon the user hears the program: from the tick that fires the alarm,
 // and from a refused step of the entry, to the first audible sample that
-// reaches the sound server. Runs against the null sink of with-audio.sh and
+// reaches the sound server. Then, on the real clock and the window's own
+// timer: from the alarm's due second (the first whole second of the wall
+// clock after its time) to the first audible sample and to the pointer put
+// on the stop button, and how long after the wall clock's second the clock
+// turns. Runs against the null sink of with-audio.sh and
 // reads the moments off its recording; the main window, its sound run, the
 // drum roll's player, the tone synthesiser and the feedback sounds are the
 // program's own. Prints figures; passes or fails on nothing.
@@ -11,9 +15,11 @@
 #include <EventGuard.h>
 #include <FeedbackSounds.h>
 #include <Globals.h>
+#include <PointerTrap.h>
 #include <Services.h>
 #include <SinkRecorder.h>
 #include <SoundRun.h>
+#include <WallClockTimer.h>
 #include <WavePlayer.h>
 #include <calendarfunctions.h>
 #include <speaker.h>
@@ -31,6 +37,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -62,13 +69,42 @@ struct Figures
     void print() const
     {
         if (ms.empty()) {
-            std::printf("%-34s nothing heard\n", name.c_str());
+            std::printf("%-38s nothing heard\n", name.c_str());
             return;
         }
         std::vector<double> sorted = ms;
         std::sort(sorted.begin(), sorted.end());
-        std::printf("%-34s median %6.1f ms   min %6.1f   max %6.1f   (%zu runs)\n", name.c_str(),
+        std::printf("%-38s median %6.1f ms   min %6.1f   max %6.1f   (%zu runs)\n", name.c_str(),
                     sorted[sorted.size() / 2], sorted.front(), sorted.back(), sorted.size());
+    }
+};
+
+// The program's pointer, where there is one to move; the moment the pointer
+// is put on a button is noted.
+struct TimedPointer : platform::PointerTrap
+{
+    platform::PointerTrap* real = nullptr;
+    std::optional<std::chrono::system_clock::time_point> movedAt;
+    void MoveTo(const QPoint& p) override
+    {
+        if (real != nullptr) {
+            real->MoveTo(p);
+        }
+        if (!movedAt) {
+            movedAt = std::chrono::system_clock::now();
+        }
+    }
+    void Confine(const QRect& r, QWindow* owner) override
+    {
+        if (real != nullptr) {
+            real->Confine(r, owner);
+        }
+    }
+    void Release() override
+    {
+        if (real != nullptr) {
+            real->Release();
+        }
     }
 };
 
@@ -89,10 +125,11 @@ public:
         run_ = std::make_unique<TSoundRun>(*player_, feedback_.get());
         services_ = real_.Get();
         services_.messages = &messages_;
-        services_.pointer = nullptr; // the pointer is not ours to move here: left alone
+        // The pointer is moved only on a screen of the bench's own (its X server).
+        pointer_.real = qgetenv("QT_QPA_PLATFORM") == "offscreen" ? nullptr : real_.Get().pointer;
+        services_.pointer = &pointer_;
         services_.sounds = run_.get();
         window_ = std::make_unique<TUhrFormular>(services_);
-        ConnectSoundRun(*run_, *window_);
         // The bench ticks by hand, at the moments it chooses.
         window_->Timer->stop();
         Guarded(window_.get(), &messages_, [this] { window_->FormCreate(); });
@@ -139,6 +176,64 @@ public:
         QTest::mouseClick(window_->SpeedButton2, Qt::LeftButton);
         quiet(300);
         return heard;
+    }
+
+    // On the real clock with the window's own timer: an alarm due about two
+    // seconds ahead, its time in the middle of a second. From its due second
+    // to the first audible sample and to the pointer on the stop button.
+    std::pair<std::optional<double>, std::optional<double>> FireOnTheSecond()
+    {
+        using Wall = std::chrono::system_clock;
+        SoundEnabled = true;
+        SpeakerEnabled = true;
+        ResetClockSource();
+        QTest::mouseDClick(window_->EditMin, Qt::LeftButton);
+        QTest::mouseClick(window_->SpeedButton1, Qt::LeftButton);
+        window_->Timer->start();
+        quiet(400);
+        const auto steadyNow = Clock::now();
+        const auto wallNow = Wall::now();
+        const std::int64_t wallMs = platform::WallClockNowMs();
+        const std::int64_t alarmMs = (wallMs / 1000 + 2) * 1000 + 500;
+        AlarmTime = TimeAdd(Now(), static_cast<double>(alarmMs - wallMs) / 86'400'000.0);
+        const std::int64_t dueMs = (alarmMs / 1000 + 1) * 1000;
+        const auto due = steadyNow + std::chrono::milliseconds(dueMs - wallMs);
+        pointer_.movedAt.reset();
+        RunEventsUntil([] { return Ringing; }, 5000);
+        std::optional<double> pointerMs;
+        if (pointer_.movedAt) {
+            pointerMs =
+                std::chrono::duration<double, std::milli>(
+                    *pointer_.movedAt - (wallNow + std::chrono::milliseconds(dueMs - wallMs)))
+                    .count();
+        }
+        const std::optional<double> heard = heardAfter(due, 1000);
+        RunEventsUntil([] { return !Ringing; }, 20000);
+        window_->Timer->stop();
+        quiet(300);
+        QTest::mouseClick(window_->SpeedButton2, Qt::LeftButton);
+        quiet(300);
+        SetClockSource([this] { return now_; });
+        return {heard, pointerMs};
+    }
+
+    // The shown clock's ticks on the window's own timer: how long after the
+    // wall clock's second each lands.
+    std::vector<double> ClockTurns(int ticks)
+    {
+        ResetClockSource();
+        std::vector<double> late;
+        using TickTimer = std::remove_pointer_t<decltype(TUhrFormular::Timer)>;
+        const auto watch =
+            QObject::connect(window_->Timer, &TickTimer::timeout, window_.get(), [&] {
+                late.push_back(static_cast<double>(platform::WallClockNowMs() % 1000));
+            });
+        window_->Timer->start();
+        RunEventsUntil([&] { return static_cast<int>(late.size()) >= ticks; }, (ticks + 5) * 1000);
+        window_->Timer->stop();
+        QObject::disconnect(watch);
+        SetClockSource([this] { return now_; });
+        return late;
     }
 
     // A double-click on the alarm hours at the latest hour is refused.
@@ -199,6 +294,7 @@ private:
     RealServices real_;
     Services services_;
     std::unique_ptr<TUhrFormular> window_;
+    TimedPointer pointer_;
     SinkRecorder recorder_;
 };
 
@@ -237,9 +333,27 @@ int main(int argc, char* argv[])
     }
     bench.Clear();
 
+    const int onTheSecond = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
+    Figures dueHeard{"due second -> first sound", {}};
+    Figures duePointer{"due second -> pointer on stop button", {}};
+    for (int i = 0; i < onTheSecond; ++i) {
+        const auto [heard, pointer] = bench.FireOnTheSecond();
+        if (heard) {
+            dueHeard.ms.push_back(*heard);
+        }
+        if (pointer) {
+            duePointer.ms.push_back(*pointer);
+        }
+    }
+    Figures turns{"wall clock's second -> tick", bench.ClockTurns(20)};
+
     std::printf("\nfirst audible sample on the null sink's recording (%s)\n",
                 SoundCardPresent ? "wave output present" : "no wave output");
     for (const Figures* f : {&both, &roll, &chords, &refused}) {
+        f->print();
+    }
+    std::printf("\non the real clock, the window's own timer (target: within 50 ms)\n");
+    for (const Figures* f : {&dueHeard, &duePointer, &turns}) {
         f->print();
     }
     return 0;

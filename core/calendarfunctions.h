@@ -12,7 +12,8 @@
 
 using TDateTime = double;
 
-// The current moment: local date plus local time of day, with milliseconds.
+// The current moment: local date plus local time of day, with milliseconds,
+// in the time zone the system has at that moment.
 // Every reader of the clock goes through Now()/Today(); tests replace the
 // source with a fixed or stepped one.
 using ClockSource = std::function<TDateTime()>;

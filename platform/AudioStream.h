@@ -45,7 +45,9 @@ inline AudioSource SamplesOf(QByteArray data)
         const qsizetype n = std::min(data.size() - at, qsizetype(room));
         std::memcpy(out, data.constData() + at, std::size_t(n));
         at += n;
-        return AudioChunk{std::size_t(n), at >= data.size()};
+        // All of it is known: the stream takes it as far ahead as it can,
+        // so a busy machine cannot starve the start.
+        return AudioChunk{std::size_t(n), at >= data.size(), std::size_t(data.size() - at)};
     };
 }
 

@@ -34,6 +34,8 @@ constexpr int StallLimitMs = 3000;
 // Audio a source knows ahead is written at most this far past the buffer's
 // level in one turn; well inside the stall limit, so the server still asks.
 constexpr pa_usec_t MaxAheadMs = 2000;
+// Silence ahead of a stream's first sample (LeadIn).
+constexpr pa_usec_t LeadInMs = 40;
 // After a failed try to reach the server, the next try waits this long, so
 // that a player asking again at once hears "no device" instead of looping.
 constexpr auto RetryAfter = std::chrono::milliseconds(1000);
@@ -179,6 +181,7 @@ struct StreamCore
     pa_stream* stream = nullptr;
     pa_time_event* watchdog = nullptr;
     bool draining = false;
+    bool started = false; // uncorked: its first turn of data is written
 };
 
 pa_usec_t After(int ms)
@@ -190,6 +193,24 @@ void Arm(StreamCore* core, int ms)
 {
     if (core->watchdog != nullptr) {
         pa_context_rttime_restart(core->context, core->watchdog, After(ms));
+    }
+}
+
+// A stream given up while the server was still creating it.
+void OnDroppedStreamState(pa_stream* s, void*)
+{
+    Gate gate(Server::Get().gate);
+    switch (pa_stream_get_state(s)) {
+    case PA_STREAM_READY:
+        pa_stream_disconnect(s);
+        break;
+    case PA_STREAM_FAILED:
+    case PA_STREAM_TERMINATED:
+        pa_stream_set_state_callback(s, nullptr, nullptr);
+        pa_stream_unref(s);
+        break;
+    default:
+        break;
     }
 }
 
@@ -214,8 +235,15 @@ void Release(StreamCore* core, bool fromCallback)
     auto drop = [](pa_mainloop_api*, void* data) {
         Gate gate(Server::Get().gate);
         auto* s = static_cast<pa_stream*>(data);
-        if (pa_stream_get_state(s) == PA_STREAM_READY ||
-            pa_stream_get_state(s) == PA_STREAM_CREATING) {
+        if (pa_stream_get_state(s) == PA_STREAM_CREATING) {
+            // The server has not answered the creation yet, and a stream
+            // cannot be disconnected before it has: dropped now, it would
+            // live on in the server (and its copy here with it) for as long
+            // as the connection. It is disconnected once it is there.
+            pa_stream_set_state_callback(s, OnDroppedStreamState, nullptr);
+            return;
+        }
+        if (pa_stream_get_state(s) == PA_STREAM_READY) {
             pa_stream_disconnect(s);
         }
         pa_stream_unref(s);
@@ -253,14 +281,47 @@ void OnDrained(pa_stream*, int success, void* data)
     }
 }
 
-void OnWrite(pa_stream* stream, std::size_t room, void* data)
+// The stream is connected corked and uncorked once its first turn of data is
+// in the server's buffer, all of a short sound and seconds of a long one: a
+// stream that started on its first few milliseconds would run dry at once
+// whenever this thread is slow to be scheduled, and be heard with a gap.
+void Uncork(pa_stream* stream, StreamCore* core)
 {
-    Gate gate(Server::Get().gate);
-    auto* core = static_cast<StreamCore*>(data);
-    if (core->draining) {
+    if (core->started) {
         return;
     }
-    Arm(core, StallLimitMs);
+    core->started = true;
+    pa_operation* op = pa_stream_cork(stream, 0, nullptr, nullptr);
+    if (op != nullptr) {
+        pa_operation_unref(op);
+    }
+}
+
+// Silence ahead of the first sample. The server mixes a new stream in by
+// rewinding its sink to the moment of playing, and whatever the sink had
+// already handed on (to a monitor, a network sink, a recorder) for the time
+// rewound cannot be taken back: there the stream's first milliseconds would
+// be lost. The lead-in is what is lost instead.
+bool LeadIn(pa_stream* stream, StreamCore* core)
+{
+    const std::size_t bytes = pa_usec_to_bytes(LeadInMs * PA_USEC_PER_MSEC, &core->samples);
+    void* buffer = nullptr;
+    std::size_t size = bytes;
+    if (pa_stream_begin_write(stream, &buffer, &size) < 0 || buffer == nullptr || size < bytes) {
+        if (buffer != nullptr) {
+            pa_stream_cancel_write(stream);
+        }
+        return false;
+    }
+    // Silence is the middle of the range: 128 for unsigned bytes, else 0.
+    std::memset(buffer, core->samples.format == PA_SAMPLE_U8 ? 0x80 : 0, bytes);
+    return pa_stream_write(stream, buffer, bytes, nullptr, 0, PA_SEEK_RELATIVE) == 0;
+}
+
+// One turn of the server's request: room bytes, more when the source knows
+// more. Returns false when the stream has ended (and is gone).
+bool WriteTurn(pa_stream* stream, std::size_t room, StreamCore* core)
+{
     const std::size_t frame = pa_frame_size(&core->samples);
     // Audio known ahead is taken once per turn, up to a bound.
     bool tookAhead = false;
@@ -269,7 +330,7 @@ void OnWrite(pa_stream* stream, std::size_t room, void* data)
         std::size_t size = room;
         if (pa_stream_begin_write(stream, &buffer, &size) < 0 || buffer == nullptr) {
             End(core, AudioEnd::Failed);
-            return;
+            return false;
         }
         size -= size % frame;
         const AudioChunk chunk = core->source(static_cast<char*>(buffer), size);
@@ -289,13 +350,31 @@ void OnWrite(pa_stream* stream, std::size_t room, void* data)
             if (op != nullptr) {
                 pa_operation_unref(op);
             }
-            return;
+            return true;
         }
         if (room < frame && chunk.ahead >= frame && !tookAhead) {
             tookAhead = true;
             room = std::min(chunk.ahead,
                             pa_usec_to_bytes(MaxAheadMs * PA_USEC_PER_MSEC, &core->samples));
         }
+    }
+    return true;
+}
+
+void OnWrite(pa_stream* stream, std::size_t room, void* data)
+{
+    Gate gate(Server::Get().gate);
+    auto* core = static_cast<StreamCore*>(data);
+    if (core->draining) {
+        return;
+    }
+    Arm(core, StallLimitMs);
+    if (!core->started && !LeadIn(stream, core)) {
+        End(core, AudioEnd::Failed);
+        return;
+    }
+    if (WriteTurn(stream, room, core)) {
+        Uncork(stream, core);
     }
 }
 
@@ -325,8 +404,9 @@ void Connect(StreamCore* core)
     attr.prebuf = std::uint32_t(-1);
     attr.minreq = std::uint32_t(-1);
     attr.fragsize = std::uint32_t(-1);
-    if (pa_stream_connect_playback(core->stream, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr,
-                                   nullptr) < 0) {
+    // Corked until its first turn of data is written (Uncork).
+    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED);
+    if (pa_stream_connect_playback(core->stream, nullptr, &attr, flags, nullptr, nullptr) < 0) {
         End(core, AudioEnd::Failed);
     }
 }

@@ -24,14 +24,25 @@ std::unique_ptr<PointerTrap> MakeWindowsPointerTrap(); // PointerTrap_win.cpp
 
 namespace {
 
-// Where the desktop offers no confinement (Wayland, offscreen) the pointer is
-// still put on the button; the window's raise stays the user's cue.
+// Where the desktop offers no confinement (offscreen) the pointer is still
+// put on the button; the window's raise stays the user's cue. A Wayland
+// compositor lets no client move the pointer: there it is not asked to (Qt
+// would only complain at every attempt).
 class MovingOnlyTrap final : public PointerTrap
 {
 public:
-    void MoveTo(const QPoint& screenPos) override { QCursor::setPos(screenPos); }
+    explicit MovingOnlyTrap(bool canMove) : canMove_(canMove) {}
+    void MoveTo(const QPoint& screenPos) override
+    {
+        if (canMove_) {
+            QCursor::setPos(screenPos);
+        }
+    }
     void Confine(const QRect&, QWindow*) override {}
     void Release() override {}
+
+private:
+    bool canMove_;
 };
 
 } // namespace
@@ -51,13 +62,13 @@ std::unique_ptr<PointerTrap> MakePointerTrap()
     }
 #endif
     // Said once, where the choice is made: on Qt's Wayland platform (no X
-    // server in the session) the pointer cannot be held.
-    if (QGuiApplication::platformName() == QLatin1String("wayland")) {
-        qInfo("Tirilo ...: Ohne X-Server (reines Wayland) wird der Mauszeiger beim Wecken nur "
-              "auf den Wecker-Knopf gesetzt, wo der Compositor es erlaubt, und nie im Fenster "
-              "festgehalten.");
+    // server in the session) the pointer can be neither moved nor held.
+    const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    if (wayland) {
+        qInfo("Tirilo ...: Ohne X-Server (reines Wayland) wird der Mauszeiger beim Wecken weder "
+              "auf den Wecker-Knopf gesetzt noch im Fenster festgehalten.");
     }
-    return std::make_unique<MovingOnlyTrap>();
+    return std::make_unique<MovingOnlyTrap>(!wayland);
 }
 
 } // namespace platform

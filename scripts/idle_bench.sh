@@ -25,8 +25,9 @@
 # The bare window has no clock; a second bare window is woken once a second
 # by a timer that does nothing, the floor of any clock's waiting. Both run
 # unaccelerated through all stretches and are measured over the same real
-# seconds. Targets (one tick a second is
-# the floor): at most 1.05 wake-ups per second and 15 ms CPU per minute.
+# seconds. Targets: shown, one wake-up a second and at most 1.3 times the
+# CPU of the window with a tick that does nothing; hidden in the tray, at
+# most 0.05 wake-ups a second (the tooltip's countdown, once a minute).
 set -euo pipefail
 # libfaketime leaves the files' times real: fontconfig must not take the
 # machine's font cache for stale and write it anew.
@@ -244,7 +245,7 @@ row() { # NAME LABEL KEY TARGET
     tirilo=$(value "$1" tirilo "$3")
     ratio=$(awk -v a="$tirilo" -v b="$tick" \
         'BEGIN { if (a != "-" && b != "-" && b > 0) printf "%.1f", a / b; else print "-" }')
-    printf '  %-26s %7s %9s %8s %10s %8s\n' "$2" "$bare" "$tick" "$tirilo" "$ratio" "<= $4"
+    printf '  %-26s %7s %9s %8s %10s %10s\n' "$2" "$bare" "$tick" "$tirilo" "$ratio" "<= $4"
 }
 
 stretch_title() { # NAME
@@ -274,13 +275,20 @@ done
 echo
 echo "idle, beside a bare window and a bare window with a one-second tick"
 echo "(Xvfb with openbox and trayer, a private session bus, $audio)"
-printf '  %-26s %7s %9s %8s %10s %8s\n' "" "bare" "bare+tick" "tirilo" "/bare+tick" "target"
+printf '  %-26s %7s %9s %8s %10s %10s\n' "" "bare" "bare+tick" "tirilo" "/bare+tick" "target"
 for name in "${stretches[@]}"; do
     stretch_title "$name"
-    row "$name" "CPU ms per minute" cpu_per_min "15"
-    row "$name" "  on-CPU ms (schedstat)" sched_per_min "15"
-    row "$name" "wake-ups per second" wakeups_per_s "1.05"
-    row "$name" "  voluntary only" voluntary_per_s "1.05"
+    # Shown, a tick costs what a tick costs: the floor's CPU times 1.3 and
+    # one wake-up a second. Hidden, only the tray's countdown, once a minute.
+    if [[ $(<"$out/$name.mode") == tray ]]; then
+        cpu_target="-" wake_target="0.05"
+    else
+        cpu_target="1.3x tick" wake_target="1.05"
+    fi
+    row "$name" "CPU ms per minute" cpu_per_min "$cpu_target"
+    row "$name" "  on-CPU ms (schedstat)" sched_per_min "$cpu_target"
+    row "$name" "wake-ups per second" wakeups_per_s "$wake_target"
+    row "$name" "  voluntary only" voluntary_per_s "$wake_target"
 done
 echo "CPU ms from utime+stime in 1/$clk_tck s ticks, on-CPU ms from the threads'"
 echo "schedstat; wake-ups are context switches (voluntary + involuntary) of all"

@@ -35,6 +35,8 @@ test_packages=(
   clang-format-14 git
   # X server, window manager, tray host, input, screenshots
   xvfb xauth x11-utils openbox trayer xdotool imagemagick
+  # GNOME's window manager; an X server whose screen xrandr can resize
+  mutter xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
   # audio server and measurement, clock control, session bus
   pulseaudio pulseaudio-utils sox faketime dbus dbus-x11
   # a mock login manager for the sleep inhibitor

@@ -31,7 +31,7 @@ TSoundRun::TSoundRun(MediaPlayer& player, FeedbackSounds* feedback)
         try {
             MediaPlayer1Notify(kind);
         } catch (const std::exception& error) {
-            emit NoticeFailed(QString::fromUtf8(error.what()));
+            ReportFailed(error.what());
         }
     };
 }
@@ -57,17 +57,24 @@ std::string TSoundRun::WaveFileName()
 
 void TSoundRun::StartAlarmSounds(bool WithSound, bool WithSpeaker)
 {
-    // A run starts afresh: the wave side's done flag of the last run would
-    // let chords that end before this run's wave has failed to open end the
-    // run twice.
+    // A run starts afresh: nothing of the last run counts towards its end.
+    ++runNumber_;
+    running_ = true;
+    waveInRun_ = WithSound && !StopRequested;
+    speakerInRun_ = WithSpeaker;
     WaveDone = false;
+    SpeakerDone = false;
     if (WithSpeaker) {
         // The speaker starts before the wave.
         SpeakerThread.reset();
-        SpeakerDone = false;
-        SpeakerThread = std::make_unique<TSpeakerThread>([this] { emit SpeakerThreadEnded(); });
+        SpeakerThread = std::make_unique<TSpeakerThread>(
+            [this, run = runNumber_] { emit SpeakerThreadEnded(run); });
     }
-    if (!WithSound || StopRequested) {
+    if (!waveInRun_) {
+        if (!speakerInRun_) {
+            // Nothing to wait for: the run ends, after the handler in progress.
+            EndWaveSideLater();
+        }
         return;
     }
     MediaPlayer1.SetFileName(WaveFileName());
@@ -81,19 +88,17 @@ void TSoundRun::StartAlarmSounds(bool WithSound, bool WithSpeaker)
     try {
         MediaPlayer1.SetNotify(true);
         MediaPlayer1.SetWait(false);
-        WaveDone = false;
         MediaPlayer1.Play();
     } catch (...) {
         MediaPlayer1.Close();
-        WaveDone = true;
         EndWaveSideLater();
         throw;
     }
     // The play is cut off at once: the notice of its abort starts the
-    // counted plays.
+    // counted plays. Until that notice has been handled the wave side is
+    // starting, not done, so chords that end first do not end the run.
     const bool cutOff = MediaPlayer1.Mode() == PlayerMode::Playing;
     MediaPlayer1.Close();
-    WaveDone = true;
     if (!cutOff) {
         // A play the audio system refused brings no notice.
         EndWaveSideLater();
@@ -136,24 +141,36 @@ void TSoundRun::EndWaveSide()
 void TSoundRun::EndWaveSideLater()
 {
     QMetaObject::invokeMethod(
-        this, [this] { EndWaveSide(); }, Qt::QueuedConnection);
+        this,
+        [this, run = runNumber_] {
+            if (run == runNumber_) {
+                EndWaveSide();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
-void TSoundRun::SpeakerEndNotice()
+void TSoundRun::SpeakerEndNotice(quint64 run)
 {
+    // A thread of a run that is over was replaced and waited for already.
+    if (run != runNumber_) {
+        return;
+    }
     SpeakerThread.reset();
     SourceEnded(Source::Speaker);
 }
 
 void TSoundRun::SourceEnded(Source source)
 {
-    if (source == Source::Wave) {
-        WaveDone = true;
-        emit AlarmSourceEnded(SpeakerEnabled, SpeakerDone);
-    } else {
-        SpeakerDone = true;
-        emit AlarmSourceEnded(SoundEnabled, WaveDone);
+    (source == Source::Wave ? WaveDone : SpeakerDone) = true;
+    const bool waveGoing = waveInRun_ && !WaveDone;
+    const bool speakerGoing = speakerInRun_ && !SpeakerDone;
+    if (!running_ || waveGoing || speakerGoing) {
+        return;
     }
+    running_ = false;
+    StopRequested = false;
+    ReportEnded();
 }
 
 void TSoundRun::RequestStop(bool WithSpeaker)
@@ -162,11 +179,6 @@ void TSoundRun::RequestStop(bool WithSpeaker)
     if (WithSpeaker && SpeakerThread) {
         SpeakerThread->Terminate();
     }
-}
-
-void TSoundRun::RunEnded()
-{
-    StopRequested = false;
 }
 
 void TSoundRun::PlayClickSound(bool DevicePresent)

@@ -1,8 +1,9 @@
 #pragma once
 // The sound run of an alarm or a test: starts the chords and the drum roll,
 // replays the drum roll until its count is done or a stop was asked for, and
-// reports the end of each source. The run owns the state of the run in
-// progress; the window hears of it only through the signals below.
+// ends when every source it started has ended. The run owns the state of the
+// run in progress and the rule that ends it; its holder hears of the end once,
+// through the Ended report of AlarmSounds.
 
 #include "AlarmSounds.h"
 #include "FeedbackSounds.h"
@@ -28,7 +29,6 @@ public:
 
     void StartAlarmSounds(bool WithSound, bool WithSpeaker) override;
     void RequestStop(bool WithSpeaker) override;
-    void RunEnded() override;
     void PlayClickSound(bool DevicePresent) override;
     void PlayErrorSound(bool DevicePresent) override;
 
@@ -39,6 +39,8 @@ public:
     static std::string WaveFileName();
 
     bool SpeakerRunning() const { return SpeakerThread != nullptr; }
+    // Between the start and the report of its end.
+    bool Running() const { return running_; }
 
     // The run in progress, read by the run alone (and by tests).
     bool WaveDone = false;           // the wave side has ended
@@ -47,19 +49,12 @@ public:
     bool StopRequested = false;      // the user asked the run to stop
 
 signals:
-    // A source has ended; the other one's state goes with it. The window's
-    // AlarmSoundEnded ends the alarm at the report that finds the other
-    // source off or done.
-    void AlarmSourceEnded(bool OtherEnabled, bool OtherDone);
-    // An error inside a notice (the wave cannot be opened again), to be shown
-    // the way the window shows its own.
-    void NoticeFailed(const QString& message);
     // Sent by the chord thread as its last act; delivered on this object's
     // thread. A signal rather than a queued lambda: the call is then made on
     // this thread from a connection made here, so nothing the chord thread
     // wrote is read without a lock (which also keeps the thread sanitizer,
     // blind to Qt's own event queue, exact).
-    void SpeakerThreadEnded();
+    void SpeakerThreadEnded(quint64 run);
 
 private:
     enum class Source
@@ -67,16 +62,22 @@ private:
         Wave,
         Speaker,
     };
-    // Every end of a source passes here: its done flag is set and the end
-    // reported with the other source's state.
+    // Every end of a source passes here: its done flag is set, and the run
+    // ends when no source it started is still going.
     void SourceEnded(Source source);
-    void SpeakerEndNotice();
+    void SpeakerEndNotice(quint64 run);
     void EndWaveSide();
     // Queued like a notice, so it comes after the handler in progress (and
-    // after the error it raises has been shown).
+    // after the error it raises has been shown); dropped when its run is over.
     void EndWaveSideLater();
 
     MediaPlayer& MediaPlayer1;
     FeedbackSounds& feedback_;
     std::unique_ptr<TSpeakerThread> SpeakerThread;
+    // The run in progress: which sources it started, and its number, by
+    // which an end queued for a run that is over is told apart.
+    bool running_ = false;
+    bool waveInRun_ = false;
+    bool speakerInRun_ = false;
+    std::uint64_t runNumber_ = 0;
 };

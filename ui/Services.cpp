@@ -81,7 +81,6 @@ class NoAlarmSounds final : public AlarmSounds
 public:
     void StartAlarmSounds(bool, bool) override {}
     void RequestStop(bool) override {}
-    void RunEnded() override {}
     void PlayClickSound(bool) override {}
     void PlayErrorSound(bool) override {}
 };

@@ -11,8 +11,7 @@
 //   clearing, firing, the crash check at start, the pointer at an alarm.
 // - uhr3form01_entry.cpp: the time-entry gestures on the four fields and the
 //   spin buttons.
-// - uhr3form01_sound.cpp: sound runs, their stop, end and test, and
-//   ConnectSoundRun.
+// - uhr3form01_sound.cpp: sound runs, their stop, end and test.
 // - uhr3form01_tray.cpp: the tray icon.
 // - uhr3form01_looks.cpp with Looks.h: the control states of each
 //   situation, and the situation read from the flags and the alarm button.
@@ -23,7 +22,9 @@
 #include "EventGuard.h"
 #include "Looks.h"
 #include "Services.h"
+#include "TickTimer.h"
 
+#include <QElapsedTimer>
 #include <QKeySequence>
 #include <QMainWindow>
 #include <QPixmap>
@@ -34,11 +35,12 @@
 #include <vector>
 
 class QAction;
+class QDialog;
 class QLabel;
 class QMenu;
+class QScreen;
 class QShortcut;
 class QTimer;
-class TSoundRun;
 
 // The two glyphs of the second button, loaded when the window is created and
 // freed at shutdown; a button given one keeps its own copy.
@@ -62,6 +64,8 @@ public:
 
     // Places the window in the middle of the desktop.
     void CentreOnDesktop();
+    // The screen the window is on, or else the first.
+    QScreen* Desktop() const;
 
     // The controller: the tick, arming, disarming, clearing, firing.
     void TimerTimer();
@@ -73,13 +77,7 @@ public:
     void SpeedButton2Click();
     void SpeedButton1MouseDown(Qt::MouseButton Button, ShiftState Shift);
 
-    // The end report of a sound source (ConnectSoundRun).
-    void AlarmSoundEnded(bool OtherEnabled, bool OtherDone);
-
     void MinimiseToTray();
-    // The program started again while this copy runs: the user wants to get
-    // to it, also from the tray or the taskbar.
-    void ShowInFront();
 
     // Time entry: the gestures on the four fields and the spin arrows.
     void EditStdDblClick();
@@ -123,7 +121,7 @@ public:
     QLabel* Label3 = nullptr;
     TPanel* Panel2 = nullptr;
     TClockText* TimeText = nullptr;
-    QTimer* Timer = nullptr;
+    TTickTimer* Timer = nullptr;
 
     QMenu* Datei1 = nullptr;
     QAction* Einschalten1 = nullptr;
@@ -143,6 +141,9 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Minimised or not: a window back from the taskbar loses the minimise
+    // function it was given to get there, and its clock blinks again.
+    void changeEvent(QEvent* event) override;
     // The window manager maps, frames and moves the window when it likes,
     // also after the pointer was put on a button or held: see FollowPointer.
     void moveEvent(QMoveEvent* event) override;
@@ -150,20 +151,24 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    friend void ConnectSoundRun(TSoundRun& run, TUhrFormular& window);
-
     void FormClose();
     void UpdateCountdown();
+    // Hidden and armed, only the tray's countdown changes, once a minute:
+    // the timer sleeps until then or until the alarm is due.
+    void SleepWhileHidden();
     void CheckCrashData();
 
     // Sound runs: the stop request, the end of the run, the test.
     void StopRequest(bool fromAlarmButton);
+    // The run's Ended report: the sound run is over.
     void EndAlarm();
+    void BindSoundReports();
     void StartAlarmSounds(bool WithSound, bool WithSpeaker);
     void PlayClickSound(bool DevicePresent);
     void PlayErrorSound(bool DevicePresent);
 
     // The tray icon.
+    void AllowMinimising(bool allowed);
     void ShowTrayIcon(const QString& Tip);
     void HideTrayIcon();
     void TrayMessage(TrayEvent event);
@@ -182,6 +187,12 @@ private:
     void Beenden1Click();
     void Inhalt1Click();
     void Info1Click();
+
+    // The frame the window manager puts around the window (none before the
+    // window is first shown).
+    QMargins FrameMargins() const;
+    // Shows a dialog of ours modally, in the middle of the desktop.
+    void ShowCentred(QDialog& dialog);
 
     // Sets the controls as the look's row says; its empty cells are left.
     void ShowLook(const Look& look);
@@ -215,12 +226,19 @@ private:
     // can do it again where the window really is once the window manager
     // has placed it.
     void PutPointerOn(QWidget* button);
+    // The pointer on the stop button and held there, once the window is in
+    // place on the screen.
+    void TrapPointer();
+    bool InPlace() const;
     QRect HeldRect() const;
     void HoldPointer();
     void FreePointer();
     void FollowPointer();
     void CloseOurDialogs();
     void BringOntoScreen();
+    // Screens that come, go or change size.
+    void WatchScreens();
+    void ScreensChanged();
 
     Services services_;
     // Whether the empty context menu of the four fields is active.
@@ -229,10 +247,10 @@ private:
     QWidget* pointerButton_ = nullptr;
     QPoint pointerPutAt_;
     bool pointerHeld_ = false;
+    bool trapAwaitsMap_ = false;
+    QElapsedTimer trapWait_;
+    QTimer* trapPoll_ = nullptr;
     QRect heldRect_;
     QStringList tickErrors_; // the first is being shown
+    QMargins dialogFrame_;   // the window's frame before it hid for a dialog
 };
-
-// The one place where a sound run and the window are wired: the run's end
-// reports go to AlarmSoundEnded, the errors of its notices to the error box.
-void ConnectSoundRun(TSoundRun& run, TUhrFormular& window);

@@ -16,10 +16,12 @@
 #include <PointerTrap.h>
 #include <SleepInhibitor.h>
 #include <StringHandling.h>
+#include <WallClockTimer.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -28,6 +30,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 std::unique_ptr<QPixmap> ClearGlyph;
@@ -62,7 +65,7 @@ void TUhrFormular::BindControllerEvents()
     // An error of the tick is shown once the timer's call has returned: Qt
     // does not run a timer again inside its own call, so a box opened there
     // would stop the clock, and the check of a held pointer, until closed.
-    connect(Timer, &QTimer::timeout, this, [this] {
+    connect(Timer, &TTickTimer::timeout, this, [this] {
         try {
             TimerTimer();
         } catch (const std::exception& error) {
@@ -152,7 +155,7 @@ void TUhrFormular::TimerTimer()
         services_.pointer->Reassert();
         // Only a held pointer is checked each second; a pointer merely put
         // on a button follows the window's own move events.
-        if (pointerHeld_) {
+        if (pointerHeld_ || trapAwaitsMap_) {
             FollowPointer();
         }
     }
@@ -176,7 +179,20 @@ void TUhrFormular::TimerTimer()
         FireAlarm();
     } else {
         UpdateCountdown();
+        SleepWhileHidden();
     }
+}
+
+void TUhrFormular::SleepWhileHidden()
+{
+    if (isVisible() && !isMinimized()) {
+        return;
+    }
+    // The countdown's texts change when the time left falls below its whole
+    // minute; with less than a minute left, that moment is the alarm's.
+    const std::int64_t left = RoundedMilliseconds(TimeSub(AlarmTime, Now()));
+    const std::int64_t toNextChange = left % 60'000;
+    Timer->SleepUntilTickAfter(platform::WallClockNowMs() + toNextChange);
 }
 
 void TUhrFormular::UpdateCountdown()
@@ -215,6 +231,9 @@ void TUhrFormular::FireAlarm()
         soundError = std::current_exception();
     }
 
+    // Out of sight in the taskbar or the tray, the window is placed anew by
+    // the window manager as it comes back.
+    const bool comingBack = windowHandle() != nullptr && (isMinimized() || !isVisible());
     if (isMinimized()) {
         showNormal();
     }
@@ -226,8 +245,12 @@ void TUhrFormular::FireAlarm()
     activateWindow();
     HideTrayIcon();
 
-    PutPointerOn(SpeedButton1);
-    HoldPointer();
+    if (comingBack) {
+        TrapPointer();
+    } else {
+        PutPointerOn(SpeedButton1);
+        HoldPointer();
+    }
     if (soundError) {
         std::rethrow_exception(soundError);
     }
@@ -432,8 +455,54 @@ void TUhrFormular::HoldPointer()
     }
 }
 
+bool TUhrFormular::InPlace() const
+{
+    const QWindow* handle = windowHandle();
+    if (handle == nullptr) {
+        return true;
+    }
+    if (!handle->isExposed()) {
+        return false;
+    }
+    // Mapped, the window may still be on its way: openbox lets a window come
+    // back from the taskbar in an animation from the screen's bottom edge.
+    // Meanwhile the desktop's view of its place differs from the place it is
+    // given (by up to a pixel per scale step, in a scaled program).
+    const qreal scale = handle->devicePixelRatio();
+    const QPoint given = handle->mapToGlobal(QPoint(0, 0)) * scale;
+    const QPoint seen = services_.pointer->ScreenPoint(handle, QPoint(0, 0));
+    return (seen - given).manhattanLength() <= 2 * static_cast<int>(std::ceil(scale));
+}
+
+void TUhrFormular::TrapPointer()
+{
+    // A window coming back from the taskbar or the tray has no place on the
+    // screen until the window manager has mapped it and moved it there: the
+    // pointer goes to the stop button once, when the window is in place,
+    // not first where the window seems to be on its way. A window manager
+    // that never settles is given two seconds.
+    if (!trapAwaitsMap_) {
+        trapAwaitsMap_ = true;
+        trapWait_.start();
+    }
+    if (!InPlace() && !trapWait_.hasExpired(2000)) {
+        if (trapPoll_ == nullptr) {
+            trapPoll_ = new QTimer(this);
+            trapPoll_->setSingleShot(true);
+            trapPoll_->setInterval(50);
+            connect(trapPoll_, &QTimer::timeout, this, [this] { FollowPointer(); });
+        }
+        trapPoll_->start();
+        return;
+    }
+    trapAwaitsMap_ = false;
+    PutPointerOn(SpeedButton1);
+    HoldPointer();
+}
+
 void TUhrFormular::FreePointer()
 {
+    trapAwaitsMap_ = false;
     pointerHeld_ = false;
     pointerButton_ = nullptr;
     UnclipMouse(*services_.pointer);
@@ -442,6 +511,10 @@ void TUhrFormular::FreePointer()
 void TUhrFormular::FollowPointer()
 {
     if (!isVisible()) {
+        return;
+    }
+    if (trapAwaitsMap_) {
+        TrapPointer();
         return;
     }
     // The rectangle is held anew first (which also puts a pointer resting
@@ -468,6 +541,7 @@ void TUhrFormular::moveEvent(QMoveEvent* event)
 void TUhrFormular::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    Timer->WakeEachSecond();
     FollowPointer();
 }
 
@@ -506,8 +580,45 @@ void TUhrFormular::BringOntoScreen()
     }
 }
 
+void TUhrFormular::WatchScreens()
+{
+    const auto watch = [this](const QScreen* screen) {
+        connect(screen, &QScreen::geometryChanged, this, &TUhrFormular::ScreensChanged);
+        connect(screen, &QScreen::availableGeometryChanged, this, &TUhrFormular::ScreensChanged);
+    };
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        watch(screen);
+    }
+    connect(qApp, &QGuiApplication::screenAdded, this, [this, watch](const QScreen* screen) {
+        watch(screen);
+        ScreensChanged();
+    });
+    connect(qApp, &QGuiApplication::screenRemoved, this, &TUhrFormular::ScreensChanged);
+}
+
+void TUhrFormular::ScreensChanged()
+{
+    // A screen that shrinks or goes while the pointer is held could leave the
+    // stop button, and with it the held rectangle, out of reach: the window
+    // comes wholly onto a screen again, once the toolkit has moved its
+    // windows to the screens that are left, and the rectangle follows it.
+    // The change has moved the pointer too (the server keeps it on the
+    // smaller screen): it goes to its button again, where the window is now.
+    QTimer::singleShot(0, this, [this] {
+        if (pointerHeld_ && isVisible()) {
+            BringOntoScreen();
+            pointerPutAt_ = services_.pointer->Position();
+            FollowPointer();
+        }
+    });
+}
+
 bool TUhrFormular::eventFilter(QObject* watched, QEvent* event)
 {
+    // The window mapped: a pointer waiting for it is put on the stop button.
+    if (trapAwaitsMap_ && event->type() == QEvent::Expose && watched == windowHandle()) {
+        QTimer::singleShot(0, this, [this] { FollowPointer(); });
+    }
     // A message box that comes, moves, grows or goes while the pointer is held: the
     // held rectangle takes it in, once it has been placed.
     if (pointerHeld_ && qobject_cast<QMessageBox*>(watched) != nullptr &&

@@ -15,13 +15,18 @@
 #include <QCloseEvent>
 #include <QFont>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
+#include <QPainter>
 #include <QScreen>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
 
 namespace {
 
@@ -41,6 +46,53 @@ QLabel* makeLabel(QWidget* parent, const QString& caption, const QRect& geometry
     return label;
 }
 
+// The colon between the hours and the minutes, bold at 16 px. Where the
+// designed face has no glyphs of that size (its 13 px bitmaps standing in,
+// scaled) the colon comes out as two single pixels: then a sans-serif face
+// with outlines draws it, one whose bold colon fits the label's 6 pixels.
+QFont ColonFont()
+{
+    const auto inkOf = [](const QFont& font) {
+        QImage image(16, 24, QImage::Format_Grayscale8);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(image.rect(), Qt::AlignLeft | Qt::AlignTop, QStringLiteral(":"));
+        painter.end();
+        int ink = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            const uchar* line = image.constScanLine(y);
+            ink += static_cast<int>(
+                std::count_if(line, line + image.width(), [](uchar grey) { return grey < 128; }));
+        }
+        return ink;
+    };
+    // Two dots of at least 2 x 2 pixels each.
+    constexpr int boldColonInk = 8;
+    QFont font = DesignFont(QStringLiteral("MS Sans Serif"), 16, true);
+    if (inkOf(font) < boldColonInk) {
+        font = DesignFont(QStringLiteral("Arial"), 16, true);
+    }
+    return font;
+}
+
+// Puts a window's frame in the middle of the free area of a screen. The
+// frame of a window not yet shown is not known: the margins of one already
+// framed by the same window manager stand in for it.
+void CentreOn(QWidget* window, const QScreen* screen, const QMargins& frame)
+{
+    if (screen == nullptr) {
+        return;
+    }
+    window->adjustSize();
+    const QRect desk = screen->availableGeometry();
+    const QSize outer =
+        window->isVisible() ? window->frameGeometry().size() : window->size().grownBy(frame);
+    window->move(desk.x() + (desk.width() - outer.width()) / 2,
+                 desk.y() + (desk.height() - outer.height()) / 2);
+}
+
 } // namespace
 
 TUhrFormular::TUhrFormular(const Services& services, QWidget* parent)
@@ -50,6 +102,7 @@ TUhrFormular::TUhrFormular(const Services& services, QWidget* parent)
     BuildDesign();
     BuildMenus();
     BindEvents();
+    WatchScreens();
     // Message boxes of ours, watched while the pointer is held.
     qApp->installEventFilter(this);
 }
@@ -100,7 +153,7 @@ void TUhrFormular::BuildDesign()
     SpeedButton1->setEnabled(false);
     SetShowHint(SpeedButton1, true);
 
-    const QFont colonFont = DesignFont(QStringLiteral("MS Sans Serif"), 16, true);
+    const QFont colonFont = ColonFont();
     Label1 = makeLabel(Panel1, QStringLiteral(":"), QRect(92, 12, 6, 20), colonFont, Colours::Black,
                        Qt::AlignLeft | Qt::AlignTop);
     Label4 = makeLabel(Panel1, QStringLiteral(":"), QRect(92, 45, 6, 20), colonFont, Colours::Black,
@@ -171,11 +224,7 @@ void TUhrFormular::BuildDesign()
     SetColours(TimeText, Colours::PanelGrey, Colours::Navy);
     TimeText->setObjectName(QStringLiteral("TimeText"));
 
-    Timer = new QTimer(this);
-    Timer->setInterval(1000);
-    // A coarse timer lets the system bundle our wake-up with others; the
-    // tick draws whole minutes and tolerates a few milliseconds of jitter.
-    Timer->setTimerType(Qt::CoarseTimer);
+    Timer = new TTickTimer(this);
 }
 
 QAction* TUhrFormular::AddMenuItem(QMenu* menu, const QString& caption,
@@ -276,19 +325,32 @@ void TUhrFormular::BindEvents()
         connect(edit, &TTimeEdit::KeyPress, this, &TUhrFormular::EditInStdKeyPress);
     }
     BindControllerEvents();
+    BindSoundReports();
+}
+
+QScreen* TUhrFormular::Desktop() const
+{
+    return screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
 }
 
 void TUhrFormular::CentreOnDesktop()
 {
-    QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
-    if (screen == nullptr) {
-        return;
-    }
-    adjustSize();
-    const QRect desk = screen->availableGeometry();
-    const QSize outer = frameGeometry().size();
-    move(desk.x() + (desk.width() - outer.width()) / 2,
-         desk.y() + (desk.height() - outer.height()) / 2);
+    CentreOn(this, Desktop(), FrameMargins());
+}
+
+QMargins TUhrFormular::FrameMargins() const
+{
+    const QWindow* handle = windowHandle();
+    return handle != nullptr ? handle->frameMargins() : QMargins();
+}
+
+void TUhrFormular::ShowCentred(QDialog& dialog)
+{
+    // The dialogs open in the middle of the desktop wherever the main window
+    // is, not over it (the main window hides itself meanwhile); the
+    // toolkit's own placement over the owner is left out by placing them.
+    CentreOn(&dialog, Desktop(), dialogFrame_);
+    services_.dialogs->Exec(dialog);
 }
 
 void TUhrFormular::EditInStdKeyPress(QKeyEvent* event)
@@ -318,18 +380,20 @@ void TUhrFormular::Inhalt1Click()
 void TUhrFormular::Info1Click()
 {
     TAboutBox box(this);
+    dialogFrame_ = FrameMargins();
     hide();
     struct ShowAgain
     {
         TUhrFormular* window;
         ~ShowAgain() { window->show(); }
     } showAgain{this};
-    services_.dialogs->Exec(box);
+    ShowCentred(box);
 }
 
 void TUhrFormular::Einstellungen1Click()
 {
     TForm2 dialog(this);
+    dialogFrame_ = FrameMargins();
     hide();
     if (SoundCardPresent) {
         dialog.CheckBox1->setEnabled(true);
@@ -363,7 +427,7 @@ void TUhrFormular::Einstellungen1Click()
     // Stored as it closes, so that an alarm that closes it uses its values.
     connect(&dialog, &QDialog::finished, this, [&] { store(); });
     try {
-        services_.dialogs->Exec(dialog);
+        ShowCentred(dialog);
     } catch (...) {
         store();
         throw;

@@ -1,5 +1,5 @@
-// Sound runs: the stop request, the end reports of the drum roll and the
-// chords, the end of the run, and the sound test.
+// Sound runs: the stop request, the end of the run (reported once by the
+// run itself), and the sound test.
 
 #include "uhr3form01.h"
 
@@ -8,20 +8,31 @@
 
 #include <AlarmState.h>
 #include <Globals.h>
-#include <SoundRun.h>
 
 #include <QAction>
-
-void ConnectSoundRun(TSoundRun& run, TUhrFormular& window)
-{
-    QObject::connect(&run, &TSoundRun::AlarmSourceEnded, &window, &TUhrFormular::AlarmSoundEnded);
-    // Shown the way the window shows the errors of its own handlers.
-    QObject::connect(&run, &TSoundRun::NoticeFailed, &window, [&window](const QString& message) {
-        window.services_.messages->Error(&window, message);
-    });
-}
+#include <QPointer>
 
 using namespace Texts;
+
+void TUhrFormular::BindSoundReports()
+{
+    // The run may outlive the window at shutdown; a report that comes then
+    // finds no window and is dropped.
+    const QPointer<TUhrFormular> window(this);
+    services_.sounds->SetReports({
+        [window] {
+            if (window) {
+                window->EndAlarm();
+            }
+        },
+        // Shown the way the window shows the errors of its own handlers.
+        [window](const std::string& message) {
+            if (window) {
+                window->services_.messages->Error(window, QString::fromUtf8(message.c_str()));
+            }
+        },
+    });
+}
 
 void TUhrFormular::StartAlarmSounds(bool WithSound, bool WithSpeaker)
 {
@@ -48,19 +59,10 @@ void TUhrFormular::StopRequest(bool fromAlarmButton)
     services_.sounds->RequestStop(SpeakerEnabled);
 }
 
-void TUhrFormular::AlarmSoundEnded(bool OtherEnabled, bool OtherDone)
-{
-    // Both reports arrive on this thread one after the other, so exactly the
-    // second one of a run with both sources finds the other done.
-    if (!OtherEnabled || OtherDone) {
-        EndAlarm();
-    }
-}
-
 void TUhrFormular::EndAlarm()
 {
+    // The run has cleared its stop request itself.
     Ringing = false;
-    services_.sounds->RunEnded();
 
     if (Testing) {
         Testing = false;

@@ -2,8 +2,9 @@
 
 #include "uhr3form01.h"
 
-#include <QApplication>
+#include <QEvent>
 #include <QLabel>
+#include <QWindow>
 
 void TUhrFormular::MinimiseToTray()
 {
@@ -12,11 +13,41 @@ void TUhrFormular::MinimiseToTray()
         // Without a notification area an icon would never appear, and the
         // user would have no way back to the armed alarm until it fires:
         // the taskbar takes the window instead.
+        AllowMinimising(true);
         showMinimized();
         return;
     }
     hide();
     ShowTrayIcon(QString());
+}
+
+void TUhrFormular::AllowMinimising(bool allowed)
+{
+    // The window has no minimise button, and its hints say so to the window
+    // manager; some (mutter) then refuse to minimise it at all. It may be
+    // minimised while it lies in the taskbar; it loses the button again when
+    // it comes back. The window's hints are changed in place: setting the
+    // widget's flags would hide the window and make it anew.
+    const Qt::WindowFlags flags = windowFlags().setFlag(Qt::WindowMinimizeButtonHint, allowed);
+    if (flags == windowFlags()) {
+        return;
+    }
+    overrideWindowFlags(flags);
+    if (QWindow* handle = windowHandle()) {
+        handle->setFlags(flags);
+    }
+}
+
+void TUhrFormular::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && !isMinimized()) {
+        AllowMinimising(false);
+        // Back from the taskbar: the clock blinks again.
+        if (Timer->Sleeping()) {
+            Timer->WakeEachSecond();
+        }
+    }
 }
 
 void TUhrFormular::ShowTrayIcon(const QString& Tip)
@@ -46,20 +77,6 @@ void TUhrFormular::ToggleWindow()
         raise();
         activateWindow();
     }
-}
-
-void TUhrFormular::ShowInFront()
-{
-    // A dialog of ours is open (the window hides itself for some): it comes
-    // to the front instead, as it has to be closed first.
-    if (QWidget* dialog = QApplication::activeModalWidget()) {
-        dialog->raise();
-        dialog->activateWindow();
-        return;
-    }
-    showNormal();
-    raise();
-    activateWindow();
 }
 
 void TUhrFormular::RefreshTrayTip(const QString& tip)

@@ -7,6 +7,8 @@ cleanup() {
     local pids
     pids=$(jobs -p)
     [ -n "$pids" ] && kill $pids 2>/dev/null || true
+    # A session bus of our own, started for the window manager.
+    [ -n "${own_bus:-}" ] && kill "$own_bus" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -26,25 +28,47 @@ export QT_QPA_PLATFORM=xcb
 export NO_FAKE_STAT=1
 ini="$XDG_CONFIG_HOME/tirilo.ini"
 
+# start_window_manager [openbox|mutter]: openbox by default; mutter is
+# GNOME's, which honours a window's hints strictly (and its session has no
+# notification area). It wants a session bus: one of our own where none is
+# given.
 start_window_manager() {
-    # Openbox announces itself before it manages clients; a window mapped in
-    # between can stay unmapped for good. The client list comes once it
-    # manages them. A start that shows no list in time is tried again.
-    local attempt wm
+    # A window manager announces itself before it manages clients; a window
+    # mapped in between can stay unmapped for good. The client list comes
+    # once it manages them. A start that shows no list in time is tried
+    # again.
+    local attempt wm name=${1:-openbox} command patience=50
+    case $name in
+    openbox) command=(openbox --sm-disable) ;;
+    mutter)
+        if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+            eval "$(dbus-launch --sh-syntax)"
+            own_bus=$DBUS_SESSION_BUS_PID
+        fi
+        command=(mutter --x11 --replace --sm-disable)
+        # It takes several seconds to start on a loaded machine.
+        patience=300
+        ;;
+    *)
+        echo "unknown window manager $name" >&2
+        return 1
+        ;;
+    esac
     for attempt in 1 2 3; do
-        openbox --sm-disable >>"$work/openbox.log" 2>&1 &
+        "${command[@]}" >>"$work/$name.log" 2>&1 &
         wm=$!
-        for _ in $(seq 50); do
+        for _ in $(seq "$patience"); do
             if xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -q '(WINDOW)'; then
                 return 0
             fi
+            kill -0 "$wm" 2>/dev/null || break
             sleep 0.1
         done
         kill "$wm" 2>/dev/null || true
         wait "$wm" 2>/dev/null || true
     done
     echo "window manager did not start:" >&2
-    cat "$work/openbox.log" >&2
+    cat "$work/$name.log" >&2
     return 1
 }
 

@@ -2,8 +2,9 @@
 # One copy per user whatever stands in the runtime folder: with the folder
 # missing, unwritable, a file, or a folder or a link in the lock's place, a
 # second copy is still refused ("Tirilo ... ist bereits aktiv!", exit code 0)
-# and leaves the settings file, with the first copy's planned alarm, as it
-# was; the first copy comes to the front, out of the taskbar or the tray.
+# above every window and leaves the settings file, with the first copy's
+# planned alarm, as it was; the first copy, armed and out of sight in the
+# taskbar or the tray, is not told and stays where it is.
 # Where no lock can be made at all the start says so and ends with exit
 # code 1 without touching the settings file, not even on a first run.
 #
@@ -23,6 +24,17 @@ fi
 
 start_window_manager
 
+# stacked_above WID: the windows stacked above the given one, by title.
+stacked_above() {
+    local id seen=""
+    for id in $(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/^[^#]*#//; s/,/ /g'); do
+        if [ -n "$seen" ]; then
+            xdotool getwindowname "$id" 2>/dev/null || echo "$id"
+        fi
+        [ "$((id))" = "$1" ] && seen=1
+    done
+    [ -n "$seen" ] || echo "(the window is not in the stacking list)"
+}
 # runtime_as KIND: a fresh runtime folder as the case has it.
 runtime_as() {
     local dir="$work/run-$1"
@@ -48,6 +60,8 @@ for kind in missing unwritable file lock-folder lock-link; do
     "${ordinary[@]}" "$app" >>"$work/app.log" 2>&1 &
     second=$!
     box=$(wait_window '^Information$') || fail "$kind: the second copy was not refused"
+    above=$(stacked_above "$box")
+    [ -z "$above" ] || fail "$kind: the message is not above every window; above it: $above"
     press_return_on "$box" || fail "$kind: the box did not close"
     wait_exit "$second"
     [ "$exit_code" = 0 ] || fail "$kind: the refused copy ended with $exit_code"
@@ -63,23 +77,12 @@ for kind in missing unwritable file lock-folder lock-link; do
 done
 
 # Started again while the first copy is armed and out of sight, minimised
-# to the taskbar (no tray host) or hidden to the tray: the first copy's
-# window comes back, viewable and above every other window but the second
-# copy's message, which is still shown; the second copy ends as before and
-# the alarm stays armed.
+# to the taskbar (no tray host) or hidden to the tray: the first copy is
+# not told. Its window stays out of sight while the second copy's message
+# is shown above every window and after it has ended, the alarm stays
+# armed as it was, and nothing listens beside the lock.
 export XDG_RUNTIME_DIR="$work/run-private"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-# stacked_above WID: the windows stacked above the given one, by title.
-stacked_above() {
-    local id seen=""
-    for id in $(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/^[^#]*#//; s/,/ /g'); do
-        if [ -n "$seen" ]; then
-            xdotool getwindowname "$id" 2>/dev/null || echo "$id"
-        fi
-        [ "$((id))" = "$1" ] && seen=1
-    done
-    [ -n "$seen" ] || echo "(the window is not in the stacking list)"
-}
 for hidden in taskbar tray; do
     if [ "$hidden" = tray ]; then
         trayer --edge bottom --align right --SetDockType true --widthtype pixel --width 64 \
@@ -101,25 +104,27 @@ for hidden in taskbar tray; do
     "$app" >>"$work/app.log" 2>&1 &
     second=$!
     box=$(wait_window '^Information$') || fail "$hidden: the second copy was not refused"
-    wait_for 5 sh -c "xwininfo -id $main | grep -q IsViewable" ||
-        fail "$hidden: the first copy's window did not come back"
-    above=$(stacked_above "$main")
-    [ -z "$above" ] || [ "$above" = Information ] ||
-        fail "$hidden: the first copy's window is not on top; above it: $above"
+    above=$(stacked_above "$box")
+    [ -z "$above" ] || fail "$hidden: the message is not above every window; above it: $above"
     screenshot "$shots/second-copy-$hidden.png"
     press_return_on "$box" || fail "$hidden: the box did not close"
     wait_exit "$second"
     [ "$exit_code" = 0 ] || fail "$hidden: the refused copy ended with $exit_code"
+    # Whatever the refused copy might have sent went out before its message
+    # was shown, long before the message was found and closed.
+    ! xwininfo -id "$main" | grep -q IsViewable ||
+        fail "$hidden: the first copy's window came out of the $hidden"
+    kill -0 "$first" || fail "$hidden: the first copy died"
     cmp -s "$ini" "$work/before.ini" || fail "$hidden: the alarm did not stay armed as it was"
+    [ -z "$(find "$XDG_RUNTIME_DIR" -type s)" ] ||
+        fail "$hidden: something listens in the runtime folder: $(find "$XDG_RUNTIME_DIR" -type s)"
+    echo "ok: left alone in the $hidden"
 
-    # Disarmed, then ended.
-    client_origin "$main"
-    click_on SpeedButton1
-    wait_for 5 sh -c "grep -q '^PlanWeckzeit=$' '$ini'" || fail "$hidden: not disarmed"
-    xdotool windowactivate --sync "$main" key --clearmodifiers ctrl+b
-    wait_exit "$first"
-    [ "$exit_code" = 0 ] || fail "$hidden: the first copy ended with $exit_code"
-    echo "ok: to the front from the $hidden"
+    # The armed copy cannot be ended from outside but by a signal; its
+    # planned alarm is emptied so the next start finds none.
+    kill -9 "$first"
+    wait "$first" 2>/dev/null || true
+    sed -i 's/^PlanWeckzeit=.*/PlanWeckzeit=/' "$ini"
 done
 
 # No lock anywhere: a file in the runtime folder's place (a missing one the

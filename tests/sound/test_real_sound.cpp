@@ -19,11 +19,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <iostream>
@@ -89,6 +91,41 @@ struct Reference
     int threshold = 0;
     double audibleMs = 0;
 };
+
+// Threads that keep every core busy, as a parallel build on a loaded machine
+// does, at the sound thread's own priority.
+class BusyLoops
+{
+public:
+    explicit BusyLoops(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            threads_.emplace_back([this] {
+                volatile std::uint64_t spins = 0;
+                while (!stop_.load(std::memory_order_relaxed)) {
+                    spins = spins + 1;
+                }
+            });
+        }
+    }
+    ~BusyLoops()
+    {
+        stop_ = true;
+        for (std::thread& thread : threads_) {
+            thread.join();
+        }
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+};
+
+// Two busy loops per core.
+int Loaded()
+{
+    return 2 * int(std::max(1u, std::thread::hardware_concurrency()));
+}
 
 class RealSound : public ::testing::Test
 {
@@ -158,10 +195,9 @@ struct RunReports
 std::unique_ptr<TSoundRun> MakeRun(MediaPlayer& player, RunReports& reports)
 {
     auto run = std::make_unique<TSoundRun>(player, nullptr);
-    QObject::connect(run.get(), &TSoundRun::AlarmSourceEnded, [&reports] { ++reports.ends; });
-    QObject::connect(run.get(), &TSoundRun::NoticeFailed, [&reports](const QString& message) {
-        reports.errors.push_back(message.toStdString());
-    });
+    run->SetReports(
+        {[&reports] { ++reports.ends; },
+         [&reports](const std::string& message) { reports.errors.push_back(message); }});
     return run;
 }
 
@@ -170,6 +206,7 @@ struct FeedbackCase
     const char* name;
     FeedbackSounds::Sound sound;
     const char* resource;
+    bool loaded;
 };
 void PrintTo(const FeedbackCase& c, std::ostream* out)
 {
@@ -180,28 +217,62 @@ class FeedbackSound : public RealSound, public ::testing::WithParamInterface<Fee
 {
 };
 
-TEST_P(FeedbackSound, IsHeardWhole)
+// Each press is heard as the whole sample from its first sample: the first
+// one on the fresh connection as well as the later ones, also while busy
+// loops outnumber the cores two to one.
+TEST_P(FeedbackSound, IsHeardWholeFromItsFirstSampleEveryTime)
 {
-    const Reference sample(FileBytes(QString::fromLatin1(GetParam().resource)));
-    ASSERT_GT(sample.audibleMs, 0) << "cannot read " << GetParam().resource;
+    const FeedbackCase& c = GetParam();
+    const Reference sample(FileBytes(QString::fromLatin1(c.resource)));
+    ASSERT_GT(sample.audibleMs, 0) << "cannot read " << c.resource;
+    const Samples pattern = Resampled(sample.samples, sample.rate, SinkRecorder::Rate);
     ASSERT_NO_FATAL_FAILURE(record());
     const auto sounds = MakeFeedbackSounds();
+    const BusyLoops load(c.loaded ? Loaded() : 0);
 
-    const auto played = Clock::now();
-    sounds->Play(GetParam().sound);
-    const Samples heard = recorder.Stop(int(sample.audibleMs) + 500);
+    constexpr int Presses = 5;
+    std::vector<Clock::time_point> calls;
+    for (int press = 0; press < Presses; ++press) {
+        calls.push_back(Clock::now());
+        const double call = recorder.MsAt(calls.back());
+        sounds->Play(c.sound);
+        // The next press once this one has been heard and fallen silent.
+        ASSERT_TRUE(RunEventsUntil(
+            [&] {
+                const Samples now = recorder.SoFar();
+                const std::optional<double> onset = FirstAboveMs(now, sample.threshold, call);
+                return onset && double(now.size()) * 1000 / SinkRecorder::Rate >
+                                    *onset + sample.audibleMs + 150;
+            },
+            5000))
+            << "press " << press + 1 << " not heard";
+    }
+    const Samples heard = recorder.Stop(200);
 
     const std::vector<Span> bursts = Segments(heard, sample.threshold, 20);
-    ASSERT_EQ(bursts.size(), 1u) << ::testing::PrintToString(bursts);
-    EXPECT_GE(bursts[0].LengthMs(), 0.85 * sample.audibleMs);
-    EXPECT_LE(bursts[0].LengthMs(), sample.audibleMs + 20);
-    latency(GetParam().name, heard, sample.threshold, played);
+    ASSERT_EQ(bursts.size(), std::size_t(Presses)) << ::testing::PrintToString(bursts);
+    for (int press = 0; press < Presses; ++press) {
+        const Span& burst = bursts[std::size_t(press)];
+        // Whole: as long as in the file, and the file's waveform from its
+        // first sample on, placed where the burst begins. (The server's
+        // resampling of the 8-bit click matches ours to 0.986; one that lost
+        // its first 2 ms matches to 0.85 at best.)
+        EXPECT_NEAR(burst.LengthMs(), sample.audibleMs, 4) << "press " << press + 1;
+        double at = 0;
+        EXPECT_GT(Match(heard, pattern, burst.startMs - 5, burst.startMs + 5, &at), 0.98)
+            << "press " << press + 1;
+        if (press == 0 && !c.loaded) {
+            latency(c.name, heard, sample.threshold, calls[0]);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Resources, FeedbackSound,
-    ::testing::Values(FeedbackCase{"click", FeedbackSounds::Sound::Click, ":/RCBNCLCK"},
-                      FeedbackCase{"error", FeedbackSounds::Sound::Error, ":/RCERROR"}),
+    ::testing::Values(FeedbackCase{"click", FeedbackSounds::Sound::Click, ":/RCBNCLCK", false},
+                      FeedbackCase{"error", FeedbackSounds::Sound::Error, ":/RCERROR", false},
+                      FeedbackCase{"clickLoaded", FeedbackSounds::Sound::Click, ":/RCBNCLCK", true},
+                      FeedbackCase{"errorLoaded", FeedbackSounds::Sound::Error, ":/RCERROR", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RealSound, ASecondErrorSoundCutsOffTheFirstAndPlaysFromItsBeginning)
@@ -248,6 +319,7 @@ struct RollCase
     std::uint16_t loops;
     std::uint16_t stopInPlay; // 0: no stop
     std::size_t plays;
+    bool loaded = false; // with two busy loops per core
 };
 void PrintTo(const RollCase& c, std::ostream* out)
 {
@@ -281,6 +353,7 @@ TEST_P(DrumRoll, PlaysWholeAsOftenAsCountedAndEndsTheRunOnce)
     RunReports reports;
     const auto run = MakeRun(*player, reports);
     ASSERT_NO_FATAL_FAILURE(record());
+    const BusyLoops load(c.loaded ? Loaded() : 0);
 
     run->StartAlarmSounds(true, false);
     if (c.stopInPlay != 0) {
@@ -306,7 +379,10 @@ TEST_P(DrumRoll, PlaysWholeAsOftenAsCountedAndEndsTheRunOnce)
 INSTANTIATE_TEST_SUITE_P(Counts, DrumRoll,
                          ::testing::Values(RollCase{"ThreePlays", shippedRoll, 3, 0, 3},
                                            RollCase{"StopDuringTheSecond", shippedRoll, 3, 2, 2},
-                                           RollCase{"AWaveSoundingToItsEnd", shortTone, 1, 0, 1}),
+                                           RollCase{"AWaveSoundingToItsEnd", shortTone, 1, 0, 1},
+                                           RollCase{"ThreePlaysLoaded", shippedRoll, 3, 0, 3, true},
+                                           RollCase{"StopDuringTheSecondLoaded", shippedRoll, 3, 2,
+                                                    2, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The shipped roll widened to 24 bits, the low byte of each sample filled
@@ -371,35 +447,6 @@ TEST_F(RealSound, ATwentyFourBitDrumRollIsHeardAsItsSixteenBitOriginal)
     const double expected = plays[0].startMs + IntoMs;
     EXPECT_GT(Match(heard, excerpt, expected - 30, expected + 30, &at), 0.99);
 }
-
-// Threads that keep every core busy, as a parallel build on a loaded machine
-// does, at the sound thread's own priority.
-class BusyLoops
-{
-public:
-    explicit BusyLoops(int count)
-    {
-        for (int i = 0; i < count; ++i) {
-            threads_.emplace_back([this] {
-                volatile std::uint64_t spins = 0;
-                while (!stop_.load(std::memory_order_relaxed)) {
-                    spins = spins + 1;
-                }
-            });
-        }
-    }
-    ~BusyLoops()
-    {
-        stop_ = true;
-        for (std::thread& thread : threads_) {
-            thread.join();
-        }
-    }
-
-private:
-    std::atomic<bool> stop_{false};
-    std::vector<std::thread> threads_;
-};
 
 // The square-wave device set beforehand, or made when the chords start, as
 // in the program (where a PC speaker of the machine would be taken instead);
@@ -551,6 +598,72 @@ TEST_F(RealSound, AMissingDrumRollRaisesTheDeviceError)
             << error.what();
     }
     EXPECT_EQ(player->Mode(), PlayerMode::NotOpen);
+}
+
+// The server's playback streams, ours and any other client's.
+int ServerStreams()
+{
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"),
+                {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
+    if (!pactl.waitForFinished(10000) || pactl.exitCode() != 0) {
+        return -1;
+    }
+    return int(pactl.readAllStandardOutput().count('\n'));
+}
+
+long ResidentKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:")) {
+                return line.mid(6).trimmed().split(' ').front().toLong();
+            }
+        }
+    }
+    return 0;
+}
+
+// Sound tests one after the other, each with a click, the drum roll and the
+// chords, as a user tries them: every stream a run started, or cut off while
+// the server was still making it, is gone from the server when it ends, and
+// with it its share of this process's memory.
+TEST_F(RealSound, SoundRunsLeaveNoStreamBehind)
+{
+    const QByteArray wave = ToneWave(100, 440);
+    QFile own(config.filePath(QStringLiteral("tirilo.wav")));
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly) && own.write(wave) == wave.size());
+    own.close();
+    for (std::size_t i = 0; i < 4; ++i) {
+        ToneFrequency[i] = DefaultToneFrequency[i];
+        ToneDuration[i] = 20;
+    }
+    SpeakerEnabled = true;
+    SetToneDevice(MakeSynthToneDevice());
+    const auto player = MakeWavePlayer();
+    const auto feedback = MakeFeedbackSounds();
+    TSoundRun run(*player, feedback.get());
+    int ends = 0;
+    run.SetReports({[&ends] { ++ends; }, {}});
+    const auto soundTest = [&] {
+        const int before = ends;
+        run.PlayClickSound(true);
+        run.StartAlarmSounds(true, true);
+        return RunEventsUntil([&] { return ends > before; }, 10000);
+    };
+
+    ASSERT_TRUE(soundTest());
+    const int streams = ServerStreams();
+    ASSERT_GE(streams, 0) << "pactl cannot list the server's streams";
+    const long kilobytes = ResidentKilobytes();
+    constexpr int Runs = 40;
+    for (int i = 0; i < Runs; ++i) {
+        ASSERT_TRUE(soundTest()) << "run " << i + 2 << " did not end";
+    }
+    EXPECT_EQ(ServerStreams(), streams);
+    std::cout << "[ figure   ] resident memory: " << double(ResidentKilobytes() - kilobytes) / Runs
+              << " KB more per sound test over " << Runs << " tests\n";
 }
 
 } // namespace

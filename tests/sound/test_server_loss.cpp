@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <iostream>
 #include <sys/types.h>
@@ -55,10 +56,8 @@ protected:
     // Counts the run's end reports and keeps its errors.
     void listen(TSoundRun& run)
     {
-        QObject::connect(&run, &TSoundRun::AlarmSourceEnded, [this] { ++ends; });
-        QObject::connect(&run, &TSoundRun::NoticeFailed, [this](const QString& message) {
-            errors.push_back(message.toStdString());
-        });
+        run.SetReports({[this] { ++ends; },
+                        [this](const std::string& message) { errors.push_back(message); }});
     }
 
     QTemporaryDir config;
@@ -124,16 +123,26 @@ protected:
     }
 
     // An alarm asked for while the server does not answer: every call
-    // returns at once and the event loop runs on.
+    // returns at once and the event loop runs on. How often its timer comes
+    // round in a second depends on the machine's load at the moment, so the
+    // loop is first counted with the server answering; a loop held by the
+    // frozen server would count none at all.
     void StartFrozen(TSoundRun& run)
     {
+        int baseline = 0;
+        {
+            Ticker answering;
+            RunEventsUntil([] { return false; }, 1000);
+            baseline = answering.ticks;
+        }
         ASSERT_EQ(kill(TheServer(), SIGSTOP), 0);
         Ticker ticker;
         feedback->Play(FeedbackSounds::Sound::Click);
         run.StartAlarmSounds(true, true);
         feedback->Play(FeedbackSounds::Sound::Error);
         RunEventsUntil([] { return false; }, 1000);
-        EXPECT_GE(ticker.ticks, 10) << "the event loop was held";
+        EXPECT_GE(ticker.ticks, std::max(2, baseline / 4))
+            << "the event loop was held: " << baseline << " ticks in a second before the freeze";
     }
 };
 
@@ -145,7 +154,7 @@ TEST_F(FrozenServer, HoldsNothingUpAndTheRunSoundsWhenItAnswersAgain)
     listen(run);
     ASSERT_NO_FATAL_FAILURE(StartFrozen(run));
     ASSERT_EQ(kill(TheServer(), SIGCONT), 0);
-    EXPECT_TRUE(RunEventsUntil([&] { return ends == 2; }, 20000)) << ends << " of 2 ends";
+    EXPECT_TRUE(RunEventsUntil([&] { return ends == 1; }, 20000)) << ends << " ends";
     EXPECT_GT(Peak(recorder.Stop(300)), 3000) << "nothing heard once the server answered again";
     EXPECT_TRUE(errors.empty());
 }
@@ -158,7 +167,7 @@ TEST_F(FrozenServer, KilledAndStartedAgainTheRunEndsAndTheNextSoundIsHeard)
         ASSERT_NO_FATAL_FAILURE(StartFrozen(run));
         ASSERT_EQ(kill(TheServer(), SIGKILL), 0);
         waitpid(TheServer(), nullptr, 0);
-        EXPECT_TRUE(RunEventsUntil([&] { return ends == 2; }, 20000)) << ends << " of 2 ends";
+        EXPECT_TRUE(RunEventsUntil([&] { return ends == 1; }, 20000)) << ends << " ends";
     }
     ASSERT_TRUE(StartServerAgain());
     // The next sound test, with the same player and the same program.
@@ -179,7 +188,7 @@ TEST_F(FrozenServer, ThatStaysFrozenTheRunEndsAsWithALostServer)
     TSoundRun run(*player, feedback.get());
     listen(run);
     ASSERT_NO_FATAL_FAILURE(StartFrozen(run));
-    EXPECT_TRUE(RunEventsUntil([&] { return ends == 2; }, 20000)) << ends << " of 2 ends";
+    EXPECT_TRUE(RunEventsUntil([&] { return ends == 1; }, 20000)) << ends << " ends";
 }
 
 TEST_F(ServerLoss, AnAlarmWhoseSoundServerDiesStillEnds)
@@ -190,14 +199,9 @@ TEST_F(ServerLoss, AnAlarmWhoseSoundServerDiesStillEnds)
     }
     SoundLoops = 3;   // about nine seconds of drum roll
     SpeakerLoops = 8; // and about five of chords
-    bool otherDoneAtLastEnd = false;
     {
         TSoundRun run(*player, feedback.get());
         listen(run);
-        QObject::connect(&run, &TSoundRun::AlarmSourceEnded,
-                         [&](bool otherEnabled, bool otherDone) {
-                             otherDoneAtLastEnd = !otherEnabled || otherDone;
-                         });
         run.StartAlarmSounds(true, true);
         feedback->Play(FeedbackSounds::Sound::Click);
         ASSERT_FALSE(RunEventsUntil([&] { return ends > 0; }, 700)) << "the alarm ended at once";
@@ -206,9 +210,10 @@ TEST_F(ServerLoss, AnAlarmWhoseSoundServerDiesStillEnds)
         waitpid(server, nullptr, 0); // reaped here if it is our child; harmless if not
 
         // Both sources end: the one that lost its output as soon as that is
-        // seen, the other when it has played out or lost it too.
-        EXPECT_TRUE(RunEventsUntil([&] { return ends == 2; }, 20000)) << ends << " of 2 ends";
-        EXPECT_TRUE(otherDoneAtLastEnd);
+        // seen, the other when it has played out or lost it too; then the
+        // run, once.
+        EXPECT_TRUE(RunEventsUntil([&] { return ends == 1; }, 20000)) << ends << " ends";
+        EXPECT_TRUE(run.WaveDone && run.SpeakerDone);
         // A click after the loss plays nowhere, quietly.
         feedback->Play(FeedbackSounds::Sound::Error);
         RunEventsUntil([] { return false; }, 200);
@@ -233,7 +238,8 @@ TEST_F(ServerLoss, WithoutAnySoundServerAnAlarmStillEnds)
     } catch (const std::exception& e) {
         showError(e); // the window shows it in its error box
     }
-    EXPECT_TRUE(RunEventsUntil([&] { return ends == 2; }, 10000)) << ends << " of 2 ends";
+    EXPECT_TRUE(RunEventsUntil([&] { return ends == 1; }, 10000)) << ends << " ends";
+    EXPECT_TRUE(run.WaveDone && run.SpeakerDone);
 }
 
 } // namespace

@@ -95,7 +95,12 @@ struct RecordingSounds : AlarmSounds
         StopRequested = true;
         terminations += WithSpeaker ? 1 : 0;
     }
-    void RunEnded() override { StopRequested = false; }
+    // The run is over, as a real run reports it.
+    void End()
+    {
+        StopRequested = false;
+        ReportEnded();
+    }
     void PlayClickSound(bool DevicePresent) override { clicks.push_back(DevicePresent); }
     void PlayErrorSound(bool DevicePresent) override { errors.push_back(DevicePresent); }
 };
@@ -208,9 +213,6 @@ protected:
         window.reset();
         ResetAlarmState();
         window = std::make_unique<TUhrFormular>(services);
-        if (run) {
-            ConnectSoundRun(*run, *window);
-        }
         // The test steps the clock and ticks by hand.
         window->Timer->stop();
         Guarded(window.get(), services.messages, [this] { window->FormCreate(); });

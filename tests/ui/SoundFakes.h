@@ -9,6 +9,7 @@
 #include <QObject>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -34,6 +35,7 @@ struct FakePlayer : QObject, MediaPlayer
     int opens = 0;
     bool open = false, playing = false, notify = false;
     bool failOpen = false, refusePlay = false;
+    std::function<void()> beforeClose; // runs as Close begins
     std::uint32_t start = 0, end = 0;
     static constexpr std::uint32_t Length = 3000;
 
@@ -50,6 +52,9 @@ struct FakePlayer : QObject, MediaPlayer
     }
     void Close() override
     {
+        if (beforeClose) {
+            beforeClose();
+        }
         if (playing) {
             playing = false;
             plays.back().cutOff = true;

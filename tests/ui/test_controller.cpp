@@ -81,13 +81,9 @@ TEST_F(WindowTest, TypicalAlarmFromEntryToClearing)
     EXPECT_EQ(sounds.terminations, 1);
     EXPECT_FALSE(w.SpeedButton1->Down());
 
-    // The wave ends first, then the chords: the second report ends the run.
-    bool WaveDone = false, SpeakerDone = false; // as the run keeps them
-    WaveDone = true;
-    w.AlarmSoundEnded(SpeakerEnabled, SpeakerDone);
+    // The run reports its end.
     EXPECT_TRUE(Ringing);
-    SpeakerDone = true;
-    w.AlarmSoundEnded(SoundEnabled, WaveDone);
+    sounds.End();
     EXPECT_FALSE(Ringing);
     EXPECT_FALSE(sounds.StopRequested);
     EXPECT_FALSE(w.SpeedButton1->isEnabled());
@@ -370,7 +366,7 @@ TEST_F(WindowTest, ClearingIsRefusedWhileArmedAndTheMenuLeavesThePointerHeld)
     EXPECT_TRUE(sounds.StopRequested);
     EXPECT_TRUE(w.SpeedButton1->Down());
     EXPECT_TRUE(pointer.confined);
-    w.AlarmSoundEnded(true, true);
+    sounds.End();
     EXPECT_TRUE(pointer.confined); // still held, resting on the clear button
     w.Lschen1->trigger();
     EXPECT_EQ(Fields(w), "   ");

@@ -12,6 +12,9 @@
 #include <QAction>
 #include <QTest>
 
+#include <condition_variable>
+#include <mutex>
+
 namespace {
 
 class SoundRunTest : public WindowTest
@@ -179,6 +182,112 @@ TEST_F(SoundRunTest, TheSecondOfTwoSourcesEndsTheRunWhicheverEndsFirst)
         EXPECT_TRUE(ended());
         settle();
         EXPECT_EQ(endings(w), 1) << (waveFirst ? "wave first" : "chords first");
+    }
+}
+
+// The run ends once, whatever order its notices come in: the UI thread is
+// held back (it does not run its event loop) while the chord thread queues
+// its end notice beside each notice of the drum roll that can be waiting,
+// and only then handles them all.
+TEST_F(SoundRunTest, TheRunEndsOnceWhateverTheOrderOfItsQueuedNotices)
+{
+    enum class Held
+    {
+        // Inside the start, before the cut-off play's notice is queued.
+        BeforeTheStartNotice,
+        // After the start, its notice queued and not yet handled.
+        WithTheStartNotice,
+        // The counted play's end notice queued before the chords' one.
+        AfterThePlaysEndNotice,
+        // The chords' end notice queued before the play's one.
+        BeforeThePlaysEndNotice,
+        // The drum roll cannot open: its end is queued with the error.
+        WithAFailedOpen,
+    };
+    struct Case
+    {
+        const char* name;
+        Held held;
+    };
+    for (const Case c : {Case{"before the start notice", Held::BeforeTheStartNotice},
+                         Case{"with the start notice", Held::WithTheStartNotice},
+                         Case{"after the play's end notice", Held::AfterThePlaysEndNotice},
+                         Case{"before the play's end notice", Held::BeforeThePlaysEndNotice},
+                         Case{"with a failed open", Held::WithAFailedOpen}}) {
+        SCOPED_TRACE(c.name);
+        SoundEnabled = SpeakerEnabled = true;
+        SoundLoops = SpeakerLoops = 1;
+        tones.gated = true;
+        tones.notes.clear();
+        tones.allowance = 0;
+        player.plays.clear();
+        player.failOpen = c.held == Held::WithAFailedOpen;
+        player.beforeClose = nullptr;
+        pointer.moves.clear();
+        messages.boxes.clear();
+        // The gate: the chord thread's end notice has been queued. The
+        // run's own queued connection was made first, so it has posted
+        // when this one runs, on the chord thread.
+        std::mutex gateLock;
+        std::condition_variable gateChanged;
+        bool chordsQueued = false;
+        const QMetaObject::Connection gate = QObject::connect(
+            run.get(), &TSoundRun::SpeakerThreadEnded, run.get(),
+            [&] {
+                std::lock_guard l(gateLock);
+                chordsQueued = true;
+                gateChanged.notify_all();
+            },
+            Qt::DirectConnection);
+        const auto chordsEndAndAreQueued = [&] {
+            openGate(4);
+            std::unique_lock l(gateLock);
+            gateChanged.wait(l, [&] { return chordsQueued; });
+        };
+        if (c.held == Held::BeforeTheStartNotice) {
+            player.beforeClose = [&] {
+                if (!chordsQueued) {
+                    chordsEndAndAreQueued();
+                }
+            };
+        }
+
+        TUhrFormular& w = fired();
+        switch (c.held) {
+        case Held::BeforeTheStartNotice:
+            break;
+        case Held::WithTheStartNotice:
+        case Held::WithAFailedOpen:
+            chordsEndAndAreQueued();
+            break;
+        case Held::AfterThePlaysEndNotice:
+            settle();
+            player.FinishPlay();
+            chordsEndAndAreQueued();
+            break;
+        case Held::BeforeThePlaysEndNotice:
+            settle();
+            chordsEndAndAreQueued();
+            player.FinishPlay();
+            break;
+        }
+        ASSERT_TRUE(chordsQueued);
+        settle();
+        if (c.held == Held::BeforeTheStartNotice || c.held == Held::WithTheStartNotice) {
+            // The drum roll's counted play is still to end, and the run with it.
+            EXPECT_TRUE(Ringing) << "the run ended before the drum roll";
+            EXPECT_EQ(player.FullPlays().size(), 1u);
+            player.FinishPlay();
+            settle();
+        }
+        EXPECT_TRUE(ended());
+        settle();
+        EXPECT_EQ(endings(w), 1);
+        EXPECT_EQ(player.FullPlays().size(), c.held == Held::WithAFailedOpen ? 0u : 1u);
+        EXPECT_EQ(tones.notes.size(), 4u);
+        EXPECT_FALSE(run->Running());
+        QObject::disconnect(gate);
+        player.beforeClose = nullptr;
     }
 }
 

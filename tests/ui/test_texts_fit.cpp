@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -276,8 +277,8 @@ TEST_F(WindowTest, MainWindowTextsFitInEverySituation)
         {"sounding", [this] { fired(); }},
         {"after the alarm",
          [this] {
-             TUhrFormular& w = fired();
-             w.AlarmSoundEnded(true, true);
+             fired();
+             sounds.End();
          }},
     };
     for (const Situation& s : situations) {
@@ -304,6 +305,53 @@ TEST_F(WindowTest, MainWindowTextsFitInEverySituation)
     for (QLineEdit* field : {w.EditStd, w.EditMin, w.EditInStd, w.EditInMin}) {
         EXPECT_EQ(CutDigits(&w, field), "");
     }
+}
+
+// The dots of a colon as its label draws it: the boxes around the groups of
+// dark pixels, top to bottom.
+std::vector<QRect> ColonDots(QLabel* label)
+{
+    const QImage image = label->grab().toImage().convertToFormat(QImage::Format_Grayscale8);
+    std::vector<QRect> dots;
+    for (int y = 0; y < image.height(); ++y) {
+        QRect row;
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) < 96) {
+                row |= QRect(x, y, 1, 1);
+            }
+        }
+        if (row.isNull()) {
+            continue;
+        }
+        if (!dots.empty() && dots.back().bottom() == y - 1) {
+            dots.back() |= row;
+        } else {
+            dots.push_back(row);
+        }
+    }
+    return dots;
+}
+
+TEST_F(WindowTest, TheColonsBetweenTheFieldsAreBoldAndWhole)
+{
+    TUhrFormular& w = create();
+    w.show();
+    for (QLabel* colon : {w.Label1, w.Label4}) {
+        const std::vector<QRect> dots = ColonDots(colon);
+        ASSERT_EQ(dots.size(), 2u) << colon->objectName().toStdString();
+        for (const QRect& dot : dots) {
+            // Bold: two pixels at least each way, inside the label.
+            EXPECT_GE(dot.width(), 2) << dot.x() << "," << dot.y();
+            EXPECT_GE(dot.height(), 2) << dot.x() << "," << dot.y();
+            EXPECT_TRUE(colon->rect().contains(dot));
+        }
+        // As wide as each other, one above the other.
+        EXPECT_EQ(dots[0].size(), dots[1].size());
+        EXPECT_EQ(dots[0].left(), dots[1].left());
+        // Set off like a colon of that size, not stacked into one bar.
+        EXPECT_GE(dots[1].top() - dots[0].bottom(), 3);
+    }
+    EXPECT_EQ(CutTexts(&w), "");
 }
 
 TEST_F(WindowTest, CrashBoxTextsFitWithTheLongestDate)
