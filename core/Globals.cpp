@@ -3,8 +3,7 @@
 #include "DateTimeText.h"
 #include "IniFile.h"
 
-#include <QDir>
-#include <QStandardPaths>
+#include <UserFolders.h>
 
 #include <algorithm>
 #include <cctype>
@@ -178,11 +177,7 @@ IniFile openSettings()
 
 std::string SettingsFilePath()
 {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    if (dir.isEmpty()) {
-        dir = QDir::homePath() + QStringLiteral("/.config");
-    }
-    return (dir + QStringLiteral("/") + QString::fromLatin1(SettingsFileName)).toStdString();
+    return platform::SettingsFolder() + "/" + SettingsFileName;
 }
 
 void SetAudioOutputCounter(AudioOutputCounter counter)

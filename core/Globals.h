@@ -32,7 +32,7 @@ inline constexpr const char* SettingsFileName = "tirilo.ini";
 // configuration folder ($XDG_CONFIG_HOME, else ~/.config).
 std::string SettingsFilePath();
 
-// How many audio outputs the machine has. The real port asks Qt Multimedia;
+// How many audio outputs the machine has. The real port asks the sound system;
 // tests install their own.
 using AudioOutputCounter = std::function<int()>;
 void SetAudioOutputCounter(AudioOutputCounter counter);

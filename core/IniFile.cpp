@@ -6,12 +6,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <FileAccess.h>
+
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -24,57 +22,11 @@ FileReplacer& replacerSlot()
     return replacer;
 }
 
-// What reading the settings file found: its text, or that it must be left
-// alone. A missing file is an empty one; anything that is not a regular
-// file of at most MaxIniFileSize bytes (after following a link) is refused.
-struct FileText
-{
-    bool refused = false;
-    std::string text;
-};
+using platform::FileText;
 
 FileText readSettingsFile(const std::string& path)
 {
-    // Not blocking: a FIFO in the file's place must not hold the open. The
-    // checks look at the opened file, not at the name, so nothing can be
-    // swapped in between.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return {errno != ENOENT && errno != ENOTDIR, {}};
-    }
-    FileText result;
-    struct stat st
-    {
-    };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > MaxIniFileSize) {
-        result.refused = true;
-    } else {
-        // Read on past the size seen, up to one byte past the limit, so a
-        // file that grew since fstat is seen to be too large rather than cut
-        // off.
-        result.text.reserve(static_cast<std::size_t>(st.st_size));
-        char chunk[16384];
-        for (;;) {
-            const ssize_t n = ::read(fd, chunk, sizeof chunk);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                result.refused = n < 0;
-                break;
-            }
-            result.text.append(chunk, static_cast<std::size_t>(n));
-            if (result.text.size() > static_cast<std::size_t>(MaxIniFileSize)) {
-                result.refused = true;
-                break;
-            }
-        }
-        if (result.refused) {
-            result.text.clear();
-        }
-    }
-    ::close(fd);
-    return result;
+    return platform::ReadRegularFile(path, MaxIniFileSize);
 }
 
 // One line of the text, as positions into it.
@@ -281,50 +233,13 @@ void ResetFileReplacer()
     replacerSlot() = nullptr;
 }
 
-namespace {
-
-// The new file is made beside the old one and renamed over its name, so a
-// link there is replaced, never followed.
-bool replaceName(const std::string& path, const std::string& content)
-{
-    const QFileInfo info(QString::fromStdString(path));
-    if (!QDir().mkpath(info.absolutePath())) {
-        return false;
-    }
-    std::string temporary =
-        (info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"))
-            .toStdString();
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    bool ok = ::fchmod(fd, 0644) == 0;
-    for (std::size_t done = 0; ok && done < content.size();) {
-        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        ok = n > 0;
-        done += ok ? static_cast<std::size_t>(n) : 0;
-    }
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temporary.c_str());
-    }
-    return ok;
-}
-
-} // namespace
-
 bool ReplaceFileAtomically(const std::string& path, const std::string& content, LinkAtPath link)
 {
     if (replacerSlot()) {
         return replacerSlot()(path, content);
     }
     if (link == LinkAtPath::Replace) {
-        return replaceName(path, content);
+        return platform::ReplaceFileByName(path, content);
     }
     const QString name = QString::fromStdString(path);
     QDir().mkpath(QFileInfo(name).absolutePath());

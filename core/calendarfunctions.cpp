@@ -1,5 +1,7 @@
 #include "calendarfunctions.h"
 
+#include <LocalTime.h>
+
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -93,12 +95,9 @@ TDateTime SystemClockNow()
         std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
     const std::time_t seconds = static_cast<std::time_t>(FloorDiv(sinceEpoch, 1000));
     const std::int64_t ms = sinceEpoch - static_cast<std::int64_t>(seconds) * 1000;
-    std::tm local{};
     // The zone the system has now: a laptop that travels, or a user, may
-    // change it while the program runs. The C library looks at the zone
-    // file again (one stat) and reads it only when it was replaced.
-    tzset();
-    localtime_r(&seconds, &local);
+    // change it while the program runs.
+    const std::tm local = platform::LocalTime(seconds);
     // A leap second would otherwise spill into the next minute.
     const int second = local.tm_sec > 59 ? 59 : local.tm_sec;
     const std::int64_t msOfDay =

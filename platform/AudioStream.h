@@ -5,7 +5,7 @@
 // does not take, or stops asking data for, ends as failed after a bounded
 // time; a server that went away is connected to afresh for the next stream.
 
-#include <QAudioFormat>
+#include "AudioFormat.h"
 #include <QByteArray>
 
 #include <algorithm>
@@ -62,10 +62,10 @@ public:
 
 // Starts a stream (latencyMs: the audio buffered ahead of the ear). Its
 // handle stops it when dropped. nullptr when the format cannot be played.
-std::unique_ptr<AudioStream> PlayAudio(const QAudioFormat& format, AudioSource source,
+std::unique_ptr<AudioStream> PlayAudio(const AudioFormat& format, AudioSource source,
                                        AudioEndNotice onEnd, int latencyMs);
 
-bool AudioFormatPlayable(const QAudioFormat& format);
+bool AudioFormatPlayable(const AudioFormat& format);
 
 // Whether a sound server may be there to play: false only when the last try
 // to reach one failed a moment ago. Never waits.

@@ -6,12 +6,12 @@
 
 namespace platform {
 
-bool AudioFormatPlayable(const QAudioFormat&)
+bool AudioFormatPlayable(const AudioFormat&)
 {
     return false;
 }
 
-std::unique_ptr<AudioStream> PlayAudio(const QAudioFormat&, AudioSource, AudioEndNotice, int)
+std::unique_ptr<AudioStream> PlayAudio(const AudioFormat&, AudioSource, AudioEndNotice, int)
 {
     return nullptr;
 }

@@ -42,23 +42,23 @@ constexpr auto RetryAfter = std::chrono::milliseconds(1000);
 // How long the start may wait for the server to say what outputs it has.
 constexpr auto OutputsQuestionLimit = std::chrono::milliseconds(1500);
 
-pa_sample_format_t SampleFormat(const QAudioFormat& format)
+pa_sample_format_t SampleFormat(const AudioFormat& format)
 {
     switch (format.sampleFormat()) {
-    case QAudioFormat::UInt8:
+    case AudioFormat::UInt8:
         return PA_SAMPLE_U8;
-    case QAudioFormat::Int16:
+    case AudioFormat::Int16:
         return PA_SAMPLE_S16LE;
-    case QAudioFormat::Int32:
+    case AudioFormat::Int32:
         return PA_SAMPLE_S32LE;
-    case QAudioFormat::Float:
+    case AudioFormat::Float:
         return PA_SAMPLE_FLOAT32LE;
     default:
         return PA_SAMPLE_INVALID;
     }
 }
 
-pa_sample_spec SampleLayout(const QAudioFormat& format)
+pa_sample_spec SampleLayout(const AudioFormat& format)
 {
     pa_sample_spec layout{};
     layout.format = SampleFormat(format);
@@ -553,13 +553,13 @@ private:
 
 } // namespace
 
-bool AudioFormatPlayable(const QAudioFormat& format)
+bool AudioFormatPlayable(const AudioFormat& format)
 {
     const pa_sample_spec layout = SampleLayout(format);
     return pa_sample_spec_valid(&layout) != 0;
 }
 
-std::unique_ptr<AudioStream> PlayAudio(const QAudioFormat& format, AudioSource source,
+std::unique_ptr<AudioStream> PlayAudio(const AudioFormat& format, AudioSource source,
                                        AudioEndNotice onEnd, int latencyMs)
 {
     Server& server = Server::Get();

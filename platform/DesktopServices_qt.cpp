@@ -11,6 +11,12 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+
+#include <shellapi.h>
+#endif
+
 namespace platform {
 
 namespace {
@@ -53,6 +59,18 @@ bool Open(const QString& target, const QString& mimeType)
     opener.setArguments({target});
     opener.setProcessEnvironment(ChildEnvironment());
     return opener.startDetached();
+}
+#elif defined(Q_OS_WIN)
+// The shell's own "open" verb: the handler the user chose for the file type
+// or the address' scheme. Anything above 32 is success.
+bool Open(const QString& target, const QString&)
+{
+    const QUrl url(target);
+    const QString what = url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : target;
+    const auto result = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(nullptr, L"open", reinterpret_cast<const wchar_t*>(what.utf16()), nullptr,
+                      nullptr, SW_SHOWNORMAL));
+    return result > 32;
 }
 #else
 bool Open(const QString& target, const QString&)

@@ -4,7 +4,9 @@
 
 namespace platform {
 
-// At most one running copy per user. The guard is an exclusive lock on a file
+// At most one running copy per user. On Windows the guard is a named mutex
+// of the user's session (Folders() then names only the fallback). Elsewhere
+// it is an exclusive lock on a file
 // "<name>.lock" in each of two places: the user's runtime folder and a
 // fallback folder that every copy must reach anyway (the settings folder).
 // The kernel drops the locks when the process ends, also when it crashes or
@@ -43,6 +45,7 @@ private:
     std::vector<std::string> folders_;
     bool runtimeUnderTmp_ = false;
     std::vector<int> fds_;
+    void* handle_ = nullptr; // the named mutex, on Windows
     std::string lockFolder_;
 };
 

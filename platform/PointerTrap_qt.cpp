@@ -19,7 +19,8 @@ QPoint PointerTrap::Position() const
     return QCursor::pos();
 }
 
-std::unique_ptr<PointerTrap> MakeX11PointerTrap(); // PointerTrap_x11.cpp
+std::unique_ptr<PointerTrap> MakeX11PointerTrap();     // PointerTrap_x11.cpp
+std::unique_ptr<PointerTrap> MakeWindowsPointerTrap(); // PointerTrap_win.cpp
 
 namespace {
 
@@ -48,6 +49,11 @@ private:
 
 std::unique_ptr<PointerTrap> MakePointerTrap()
 {
+#ifdef Q_OS_WIN
+    if (QGuiApplication::platformName() == QLatin1String("windows")) {
+        return MakeWindowsPointerTrap();
+    }
+#endif
 #ifdef TIRILO_HAVE_X11
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         if (auto trap = MakeX11PointerTrap()) {

@@ -42,22 +42,23 @@ enum class Stored
     Float64,
 };
 
-bool Layout(std::uint16_t tag, std::uint16_t bits, QAudioFormat::SampleFormat& out, Stored& stored)
+bool Layout(std::uint16_t tag, std::uint16_t bits, platform::AudioFormat::SampleFormat& out,
+            Stored& stored)
 {
     stored = Stored::AsIs;
     if (tag == FormatPcm && bits == 8) {
-        out = QAudioFormat::UInt8;
+        out = platform::AudioFormat::UInt8;
     } else if (tag == FormatPcm && bits == 16) {
-        out = QAudioFormat::Int16;
+        out = platform::AudioFormat::Int16;
     } else if (tag == FormatPcm && bits == 24) {
-        out = QAudioFormat::Int32;
+        out = platform::AudioFormat::Int32;
         stored = Stored::Int24;
     } else if (tag == FormatPcm && bits == 32) {
-        out = QAudioFormat::Int32;
+        out = platform::AudioFormat::Int32;
     } else if (tag == FormatFloat && bits == 32) {
-        out = QAudioFormat::Float;
+        out = platform::AudioFormat::Float;
     } else if (tag == FormatFloat && bits == 64) {
-        out = QAudioFormat::Float;
+        out = platform::AudioFormat::Float;
         stored = Stored::Float64;
     } else {
         return false;
@@ -157,7 +158,7 @@ WaveError ParsePcmWave(const QByteArray& bytes, PcmWave& wave)
             if (!haveFormat) {
                 return WaveError::BadFormat;
             }
-            QAudioFormat::SampleFormat sampleFormat = QAudioFormat::Unknown;
+            platform::AudioFormat::SampleFormat sampleFormat = platform::AudioFormat::Unknown;
             Stored stored = Stored::AsIs;
             if (!Layout(tag, bits, sampleFormat, stored) || channels < 1 || channels > 2 ||
                 rate < 4000 || rate > 192000) {
@@ -171,7 +172,7 @@ WaveError ParsePcmWave(const QByteArray& bytes, PcmWave& wave)
             if (whole <= 0) {
                 return WaveError::BadFormat;
             }
-            QAudioFormat format;
+            platform::AudioFormat format;
             format.setChannelCount(channels);
             format.setSampleRate(static_cast<int>(rate));
             format.setSampleFormat(sampleFormat);

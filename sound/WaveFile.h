@@ -2,7 +2,7 @@
 // RIFF WAVE files with PCM data: what the drum roll and the feedback sounds
 // are made of.
 
-#include <QAudioFormat>
+#include "AudioFormat.h"
 #include <QByteArray>
 #include <QString>
 
@@ -10,7 +10,7 @@
 
 struct PcmWave
 {
-    QAudioFormat format;
+    platform::AudioFormat format;
     QByteArray data; // whole frames of the format above, which may not be the file's
 
     std::uint32_t LengthMs() const;

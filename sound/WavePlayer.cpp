@@ -35,7 +35,7 @@ namespace {
 // The audio buffered ahead of the ear while the drum roll plays.
 constexpr int LatencyMs = 250;
 
-[[noreturn]] void raise(int code)
+[[noreturn]] void raiseDeviceError(int code)
 {
     throw EMCIDeviceError(DeviceErrorText(code));
 }
@@ -61,19 +61,19 @@ public:
         case WaveError::None:
             break;
         case WaveError::NotFound:
-            raise(ErrFileNotFound);
+            raiseDeviceError(ErrFileNotFound);
         case WaveError::Unreadable:
-            raise(ErrCannotReadFile);
+            raiseDeviceError(ErrCannotReadFile);
         case WaveError::TooLarge:
-            raise(ErrFileTooLarge);
+            raiseDeviceError(ErrFileTooLarge);
         case WaveError::BadFormat:
-            raise(ErrBadFormat);
+            raiseDeviceError(ErrBadFormat);
         }
         if (!platform::AudioServerReachable()) {
-            raise(ErrNoDevice);
+            raiseDeviceError(ErrNoDevice);
         }
         if (!platform::AudioFormatPlayable(wave.format)) {
-            raise(ErrBadFormat);
+            raiseDeviceError(ErrBadFormat);
         }
         wave_ = std::move(wave);
         open_ = true;

@@ -39,16 +39,12 @@ std::uint32_t PitDivisor(std::uint16_t frequency)
 
 std::unique_ptr<ToneDevice> MakePlatformToneDevice()
 {
-#ifdef _WIN32
-    return MakeBeepToneDevice();
-#else
     if (const std::string path = FindPcSpeakerDevice(); !path.empty()) {
         if (auto device = MakeEvdevToneDevice(path)) {
             return device;
         }
     }
     return MakeSynthToneDevice();
-#endif
 }
 
 void SetToneDevice(std::unique_ptr<ToneDevice> device)

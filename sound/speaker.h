@@ -55,10 +55,6 @@ std::unique_ptr<ToneDevice> MakeEvdevToneDevice(const std::string& path);
 std::string FindPcSpeakerDevice();
 // A square wave into the default audio output.
 std::unique_ptr<ToneDevice> MakeSynthToneDevice();
-#ifdef _WIN32
-// The system beep, which holds the caller for the note's length.
-std::unique_ptr<ToneDevice> MakeBeepToneDevice();
-#endif
 // What this machine offers, in the order above; never nullptr (a silent
 // device when there is nothing to sound).
 std::unique_ptr<ToneDevice> MakePlatformToneDevice();

@@ -2,7 +2,7 @@
 
 #include <AudioStream.h>
 
-#include <QAudioFormat>
+#include "AudioFormat.h"
 
 #include <algorithm>
 #include <chrono>
@@ -245,7 +245,7 @@ public:
     {
         format_.setSampleRate(SampleRate);
         format_.setChannelCount(1);
-        format_.setSampleFormat(QAudioFormat::Int16);
+        format_.setSampleFormat(platform::AudioFormat::Int16);
     }
 
     ~SynthToneDevice() override
@@ -321,7 +321,7 @@ private:
         // Whatever is left in stream is stopped here, outside the lock.
     }
 
-    QAudioFormat format_;
+    platform::AudioFormat format_;
     std::shared_ptr<Link> link_;
 };
 

@@ -14,7 +14,9 @@
 #include <QResizeEvent>
 #include <QTextLayout>
 
+#ifdef TIRILO_HAVE_LIBPNG
 #include <png.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -356,9 +358,17 @@ QImage ReadBitmap(const QByteArray& data)
     return image;
 }
 
-// A PNG file, decoded by the PNG library itself.
+// A PNG file, decoded by the PNG library itself (where Qt's own copy of it
+// is built into Qt, through Qt).
 QImage ReadPng(const QByteArray& data)
 {
+#ifndef TIRILO_HAVE_LIBPNG
+    const QImage image = QImage::fromData(data, "PNG");
+    if (image.isNull() || image.width() > 4096 || image.height() > 4096) {
+        return {};
+    }
+    return image.convertToFormat(QImage::Format_ARGB32);
+#else
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
     if (png_image_begin_read_from_memory(&png, data.constData(), std::size_t(data.size())) == 0) {
@@ -378,6 +388,7 @@ QImage ReadPng(const QByteArray& data)
         return {};
     }
     return image;
+#endif
 }
 
 } // namespace

@@ -33,6 +33,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         qputenv("XDG_CONFIG_HOME", dir.path().toLocal8Bit());
+        qputenv("APPDATA", dir.path().toLocal8Bit()); // the same on Windows
         SetClockSource([] { return EncodeDate(2004, 12, 24) + MakeTime(10, 0, 0, 0); });
         SetAudioOutputCounter([this] { return outputs; });
         ResetFileReplacer();
@@ -334,6 +335,7 @@ TEST_F(SettingsStore, AFileInPlaceOfTheSettingsFolderFailsTheFirstRunWithTheMess
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(blocked));
+    qputenv("APPDATA", QFile::encodeName(blocked));
     EXPECT_THROW(LoadSettings(), IniWriteError);
     EXPECT_TRUE(QFileInfo(blocked).isFile());
     EXPECT_EQ(QFileInfo(blocked).size(), 0);

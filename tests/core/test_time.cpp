@@ -145,7 +145,11 @@ TEST_F(FixedClock, SystemClockIsTheLocalTimeWithMilliseconds)
     const std::time_t before = std::time(nullptr);
     const TDateTime now = Now();
     std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &before);
+#else
     localtime_r(&before, &local);
+#endif
     const TDateTime expected = EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) +
                                MakeTime(static_cast<std::uint16_t>(local.tm_hour),
                                         static_cast<std::uint16_t>(local.tm_min),

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-// Qt Multimedia needs a running application, the feedback sounds and the
-// synthesised tones its event loop; a window system they do not need.
+// The feedback sounds and the synthesised tones need a running application
+// and its event loop; a window system they do not need.
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {

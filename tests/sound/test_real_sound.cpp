@@ -6,6 +6,8 @@
 
 #include "SinkRecorder.h"
 
+#include <AudioOutputs.h>
+
 #include <AlarmState.h>
 #include <FeedbackSounds.h>
 #include <Globals.h>
@@ -14,11 +16,9 @@
 #include <WavePlayer.h>
 #include <speaker.h>
 
-#include <QAudioDevice>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QMediaDevices>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -132,7 +132,7 @@ class RealSound : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_FALSE(QMediaDevices::audioOutputs().isEmpty())
+        ASSERT_GT(platform::CountAudioOutputs(), 0)
             << "No audio output. These tests play real sound and record it from the null sink "
                "\"testsink\" of a private PulseAudio server: run them under "
                "scripts/with-audio.sh.";

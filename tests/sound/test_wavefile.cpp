@@ -63,7 +63,7 @@ TEST(WaveFile, ReadsPcmWithChunksBeforeAndAfterTheData)
                            wave),
               WaveError::None);
     EXPECT_EQ(wave.format.sampleRate(), 22050);
-    EXPECT_EQ(wave.format.sampleFormat(), QAudioFormat::Int16);
+    EXPECT_EQ(wave.format.sampleFormat(), platform::AudioFormat::Int16);
     EXPECT_EQ(wave.data.size(), pcm.size());
     EXPECT_EQ(wave.LengthMs(), 1000u);
     EXPECT_EQ(wave.OffsetOf(500), 22050);
@@ -133,39 +133,40 @@ TEST(WaveFile, EachPcmFormatComesOutInAFormatTheOutputTakes)
         QByteArray format;     // the format chunk
         QByteArray firstFrame; // as stored
         int channels;
-        QAudioFormat::SampleFormat out;
+        platform::AudioFormat::SampleFormat out;
         QByteArray firstFrameOut;
     };
     const Case cases[] = {
-        {"8-bit mono", fmt(1, 1, Rate, 8), left8, 1, QAudioFormat::UInt8, left8},
-        {"8-bit stereo", fmt(1, 2, Rate, 8), left8 + right8, 2, QAudioFormat::UInt8,
+        {"8-bit mono", fmt(1, 1, Rate, 8), left8, 1, platform::AudioFormat::UInt8, left8},
+        {"8-bit stereo", fmt(1, 2, Rate, 8), left8 + right8, 2, platform::AudioFormat::UInt8,
          left8 + right8},
-        {"16-bit stereo", fmt(1, 2, Rate, 16), left16 + right16, 2, QAudioFormat::Int16,
+        {"16-bit stereo", fmt(1, 2, Rate, 16), left16 + right16, 2, platform::AudioFormat::Int16,
          left16 + right16},
-        {"24-bit mono", fmt(1, 1, Rate, 24), left24, 1, QAudioFormat::Int32, '\0' + left24},
-        {"24-bit stereo", fmt(1, 2, Rate, 24), left24 + right24, 2, QAudioFormat::Int32,
+        {"24-bit mono", fmt(1, 1, Rate, 24), left24, 1, platform::AudioFormat::Int32,
+         '\0' + left24},
+        {"24-bit stereo", fmt(1, 2, Rate, 24), left24 + right24, 2, platform::AudioFormat::Int32,
          '\0' + left24 + '\0' + right24},
-        {"32-bit stereo", fmt(1, 2, Rate, 32), left32 + right32, 2, QAudioFormat::Int32,
+        {"32-bit stereo", fmt(1, 2, Rate, 32), left32 + right32, 2, platform::AudioFormat::Int32,
          left32 + right32},
-        {"float stereo", fmt(3, 2, Rate, 32), leftFloat + rightFloat, 2, QAudioFormat::Float,
-         leftFloat + rightFloat},
-        {"double stereo", fmt(3, 2, Rate, 64), leftDouble + rightDouble, 2, QAudioFormat::Float,
-         leftFloat + rightFloat},
+        {"float stereo", fmt(3, 2, Rate, 32), leftFloat + rightFloat, 2,
+         platform::AudioFormat::Float, leftFloat + rightFloat},
+        {"double stereo", fmt(3, 2, Rate, 64), leftDouble + rightDouble, 2,
+         platform::AudioFormat::Float, leftFloat + rightFloat},
         {"extensible 16-bit mono", extensibleFmt(1, 1, Rate, 16, 16), left16, 1,
-         QAudioFormat::Int16, left16},
+         platform::AudioFormat::Int16, left16},
         {"extensible 24-bit stereo", extensibleFmt(1, 2, Rate, 24, 24), left24 + right24, 2,
-         QAudioFormat::Int32, '\0' + left24 + '\0' + right24},
+         platform::AudioFormat::Int32, '\0' + left24 + '\0' + right24},
         {"extensible 20 valid bits in 24", extensibleFmt(1, 1, Rate, 24, 20), left24, 1,
-         QAudioFormat::Int32, '\0' + left24},
+         platform::AudioFormat::Int32, '\0' + left24},
         {"extensible 24 valid bits in 32", extensibleFmt(1, 2, Rate, 32, 24), left32 + right32, 2,
-         QAudioFormat::Int32, left32 + right32},
-        {"extensible float", extensibleFmt(3, 1, Rate, 32, 32), leftFloat, 1, QAudioFormat::Float,
-         leftFloat},
+         platform::AudioFormat::Int32, left32 + right32},
+        {"extensible float", extensibleFmt(3, 1, Rate, 32, 32), leftFloat, 1,
+         platform::AudioFormat::Float, leftFloat},
     };
     for (const Case& c : cases) {
         // One second: the first frame, then silence of the same width.
         const QByteArray rest((Rate - 1) * c.firstFrame.size(),
-                              c.out == QAudioFormat::UInt8 ? '\x80' : '\0');
+                              c.out == platform::AudioFormat::UInt8 ? '\x80' : '\0');
         PcmWave wave;
         ASSERT_EQ(ParsePcmWave(riff(c.format + chunk("data", c.firstFrame + rest)), wave),
                   WaveError::None)

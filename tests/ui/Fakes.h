@@ -162,6 +162,7 @@ protected:
     {
         ASSERT_TRUE(config.isValid());
         qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+        qputenv("APPDATA", config.path().toLocal8Bit()); // the same on Windows
         SetClockSource([this] { return now; });
         SpeakerEnabled = true;
         SoundEnabled = true;
