@@ -20,7 +20,7 @@ packages=(
   # build, and the Debian package from it
   cmake g++ ninja-build pkg-config dpkg-dev file
   qt6-base-dev qt6-base-dev-tools libpulse-dev
-  libsimpleini-dev libxcb1-dev libpng-dev
+  libxcb1-dev libpng-dev
   # run: the German texts of Qt's own boxes, Qt on a pure Wayland desktop
   qt6-translations-l10n qt6-wayland
   # fonts nearest to the designed faces
