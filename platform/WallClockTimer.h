@@ -16,6 +16,7 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -41,7 +42,12 @@ signals:
 };
 
 // The system's real time, in the unit the timer is aimed in.
-std::int64_t WallClockNowMs();
+inline std::int64_t WallClockNowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
 
 // The best timer the system has. Never null. zoneFile names the file the
 // system's time zone is read from where the system has one (Linux:

@@ -3,7 +3,6 @@
 #include <QSocketNotifier>
 
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -12,13 +11,6 @@
 #include <unistd.h>
 
 namespace platform {
-
-std::int64_t WallClockNowMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
 
 namespace {
 
@@ -141,13 +133,13 @@ public:
         if (epochMs <= 0) {
             epochMs = 1;
         }
-        itimerspec spec{};
-        spec.it_value.tv_sec = static_cast<time_t>(epochMs / 1000);
-        spec.it_value.tv_nsec = static_cast<long>(epochMs % 1000) * 1'000'000L;
+        itimerspec due{};
+        due.it_value.tv_sec = static_cast<time_t>(epochMs / 1000);
+        due.it_value.tv_nsec = static_cast<long>(epochMs % 1000) * 1'000'000L;
         // Cancelled when the clock is set, so a set clock is heard at once
         // and not when the old aim happens to come; the kernel counts a
         // resume as a set clock.
-        ::timerfd_settime(fd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr);
+        ::timerfd_settime(fd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &due, nullptr);
     }
 
     void Disarm() override

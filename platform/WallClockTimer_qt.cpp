@@ -7,13 +7,6 @@
 
 namespace platform {
 
-std::int64_t WallClockNowMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 namespace {
 
 // Qt's timers run on the monotonic clock: the span to the instant is
