@@ -12,7 +12,7 @@ start_window_manager
 start_program
 wait_main || fail "no main window"
 xdotool windowmove "$main" 40 520
-wait_for 5 sh -c "xwininfo -id $main | grep -q 'Absolute upper-left Y: *5[2-9][0-9]'" ||
+wait_for 5 window_at "$main" . '^5[2-9][0-9]$' ||
     fail "the window manager did not move the window"
 
 read -r screen_w screen_h <<<"$(xdotool getdisplaygeometry)"

@@ -182,13 +182,23 @@ at() {
     echo "$((ox + c[0] * scale)) $((oy + c[1] * scale))"
 }
 
-# corners_of NAME: the screen positions of a control's first and last
-# pixels, as "x y x y".
-corners_of() {
-    local b=(${extent[$1]})
-    echo "$((ox + b[0] * scale)) $((oy + b[1] * scale))" \
-        "$((ox + b[2] * scale)) $((oy + b[3] * scale))"
+# in_reach NAME: the pointer, sent to a control's first and to its last
+# pixel, gets there; else sets out_of_reach to the corner it did not reach,
+# in the window's pixels ("left top" or "right bottom").
+in_reach() {
+    local b=(${extent[$1]}) corner x y
+    for corner in "${b[0]} ${b[1]}" "${b[2]} ${b[3]}"; do
+        read -r x y <<<"$corner"
+        if ! reaches $((ox + x * scale)) $((oy + y * scale)); then
+            out_of_reach=$corner
+            return 1
+        fi
+    done
 }
+
+# window_at WID XPATTERN YPATTERN: the window's place on the screen (its
+# left and top edges, without the frame) matches the two patterns.
+window_at() { geometry_of "$1" && [[ $wx =~ $2 && $wy =~ $3 ]]; }
 
 click_on() { # NAME [REPEAT]
     local target
