@@ -1,5 +1,25 @@
 # Helpers for the desktop tests: a private home for the program, a window
-# manager, waiting for windows with a deadline.
+# manager, waiting for windows with a deadline, and verbs for what a user
+# does (at the end of this file). A desktop test is one file of verbs:
+#
+#   app=$1
+#   source "$(dirname "$0")/lib.sh"
+#   start_window_manager
+#   start_program --at "2026-12-16 10:03:27" --real-timers
+#   wait_main || fail "no main window"
+#   enter_alarm
+#   arm '^16.12.2026 ' || fail "not armed"
+#   pointer_away
+#   fire_wait 40 || fail "alarm did not fire: pointer at $(pointer)"
+#   stop
+#   wait_pointer_at 30 SpeedButton2 || fail "the alarm did not end"
+#   clear_alarm || fail "pointer still held after the clear click"
+#   quit_and_check
+#
+# Controls are named as in the program (EditStd, SpeedButton1, ...); where
+# they lie comes from controls.txt, which the window tests check against
+# the real layout. Every wait looks again until its deadline: a condition
+# is a command or a function, run anew at each look.
 set -euo pipefail
 
 work=$(mktemp -d)
@@ -277,12 +297,12 @@ moved_to() {
     echo "$X $Y"
 }
 
+# in_window X Y: the point lies right of and below the client area's top
+# left corner (where a held pointer stays).
+in_window() { (($1 >= ox && $2 >= oy)); }
+
 # pointer_held: the pointer, sent to the screen's corner, stays in the window.
-pointer_held() {
-    local px py
-    read -r px py <<<"$(moved_to 0 0)"
-    ((px >= ox && py >= oy))
-}
+pointer_held() { in_window $(moved_to 0 0); }
 
 # pointer_free: the pointer, sent to the screen's corner, gets there.
 pointer_free() { [ "$(moved_to 0 0)" = "0 0" ]; }
@@ -339,19 +359,17 @@ start_program() {
         *) break ;;
         esac
     done
+    local faked=()
     if [ -n "$at" ]; then
         if [ -z "$libfaketime" ]; then
             libfaketime=$(ls /usr/lib/*/faketime/libfaketime.so.1 | head -n1)
         fi
-        if [ -n "$real_timers" ]; then
-            LD_PRELOAD="$libfaketime" FAKETIME="@$at${rate:+ $rate}" FAKETIME_DONT_FAKE_MONOTONIC=1 \
-                "$@" "$app" >>"$log" 2>&1 &
-        else
-            LD_PRELOAD="$libfaketime" FAKETIME="@$at${rate:+ $rate}" "$@" "$app" >>"$log" 2>&1 &
-        fi
-    else
-        "$@" "$app" >>"$log" 2>&1 &
+        faked=(LD_PRELOAD="$libfaketime" FAKETIME="@$at${rate:+ $rate}")
+        [ -z "$real_timers" ] || faked+=(FAKETIME_DONT_FAKE_MONOTONIC=1)
     fi
+    # env and the prefix replace themselves with the program: the process
+    # id stays the program's.
+    env "${faked[@]}" "$@" "$app" >>"$log" 2>&1 &
     printf -v "$var" %s $!
 }
 
