@@ -501,4 +501,8 @@ loudness_since() {
         sed -n 's/^Maximum amplitude: *//p'
 }
 # loud_since BYTES: something louder than a whisper recorded after that.
-loud_since() { awk "BEGIN { exit !($(loudness_since "$1") > 0.05) }"; }
+loud_since() {
+    local peak
+    peak=$(loudness_since "$1")
+    awk "BEGIN { exit !(${peak:-0} > 0.05) }"
+}
