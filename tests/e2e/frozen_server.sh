@@ -90,11 +90,11 @@ thaw
 # next test is heard.
 freeze
 key ctrl+u
-fire_wait 5 || fail "the sound test did not start: pointer at $(pointer)"
+wait_pointer_at 5 SpeedButton1 || fail "the sound test did not start: pointer at $(pointer)"
 stop
 pointer_away
 # The frozen drum roll is given up after the server's start limit.
-fire_wait 15 ||
+wait_pointer_at 15 SpeedButton1 ||
     fail "the stop did not end the sound test: pointer at $(pointer); shown: $(shown_boxes)"
 alive || fail "the program died"
 kill -KILL "$server"
