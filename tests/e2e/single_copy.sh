@@ -34,6 +34,20 @@ stacked_above() {
     done
     [ -n "$seen" ] || echo "(the window is not in the stacking list)"
 }
+# refused_above CASE [PREFIX...]: a second copy started is refused with its
+# message above every window, and ends with exit code 0 once it is closed.
+refused_above() {
+    local case=$1 above
+    shift
+    start_program --var second "$@"
+    wait_box '^Information$' || fail "$case: the second copy was not refused"
+    above=$(stacked_above "$box")
+    [ -z "$above" ] || fail "$case: the message is not above every window; above it: $above"
+    screenshot "$shots/second-copy-$case.png"
+    press_return_on "$box" || fail "$case: the box did not close"
+    wait_exit "$second"
+    [ "$exit_code" = 0 ] || fail "$case: the refused copy ended with $exit_code"
+}
 # runtime_as KIND: a fresh runtime folder as the case has it.
 runtime_as() {
     local dir="$work/run-$1"
@@ -55,13 +69,7 @@ for kind in missing unwritable file lock-folder lock-link; do
     sed -i 's/^PlanWeckzeit=.*/PlanWeckzeit=24.12.2030 07:00:00/' "$ini"
     cp "$ini" "$work/before.ini"
 
-    start_program --var second "${ordinary[@]}"
-    wait_box '^Information$' || fail "$kind: the second copy was not refused"
-    above=$(stacked_above "$box")
-    [ -z "$above" ] || fail "$kind: the message is not above every window; above it: $above"
-    press_return_on "$box" || fail "$kind: the box did not close"
-    wait_exit "$second"
-    [ "$exit_code" = 0 ] || fail "$kind: the refused copy ended with $exit_code"
+    refused_above "$kind" "${ordinary[@]}"
     cmp -s "$ini" "$work/before.ini" || fail "$kind: the refused copy changed tirilo.ini"
     alive || fail "$kind: the first copy died"
 
@@ -89,14 +97,7 @@ for hidden in taskbar tray; do
     hide || fail "$hidden: the armed window was not hidden"
     cp "$ini" "$work/before.ini"
 
-    start_program --var second
-    wait_box '^Information$' || fail "$hidden: the second copy was not refused"
-    above=$(stacked_above "$box")
-    [ -z "$above" ] || fail "$hidden: the message is not above every window; above it: $above"
-    screenshot "$shots/second-copy-$hidden.png"
-    press_return_on "$box" || fail "$hidden: the box did not close"
-    wait_exit "$second"
-    [ "$exit_code" = 0 ] || fail "$hidden: the refused copy ended with $exit_code"
+    refused_above "$hidden"
     # Whatever the refused copy might have sent went out before its message
     # was shown, long before the message was found and closed.
     ! viewable "$main" ||
