@@ -15,9 +15,9 @@ namespace {
 // The controls the desktop tests may click on, by object name; a spin
 // button's arrows as "SpinButtonN.up" and "SpinButtonN.down".
 const char* const clickable[] = {
-    "EditStd",          "EditMin",          "EditInStd",          "EditInMin",
-    "SpeedButton1",     "SpeedButton2",     "SpinButton1.up",     "SpinButton1.down",
-    "SpinButton2.up",   "SpinButton2.down", "TimeText",
+    "EditStd",        "EditMin",          "EditInStd",      "EditInMin",
+    "SpeedButton1",   "SpeedButton2",     "SpinButton1.up", "SpinButton1.down",
+    "SpinButton2.up", "SpinButton2.down", "TimeText",
 };
 
 QWidget* control(const TUhrFormular& w, const QString& name)
