@@ -255,9 +255,11 @@ build_tirilo() {
     build_gtest
     build_toolchain
     say "building Tirilo for Windows in build-windows/"
+    # -O2 as on Linux: at -O3 MinGW's GCC 12 warns falsely of overlapping
+    # copies inside std::string (-Wrestrict), which -Werror makes an error.
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="$build/toolchain.cmake" \
-        -DTIRILO_BUILD_TESTS=ON -DTIRILO_WERROR=ON >/dev/null
+        -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DTIRILO_BUILD_TESTS=ON -DTIRILO_WERROR=ON >/dev/null
     cmake --build "$build"
 }
 

@@ -79,8 +79,10 @@ void WaitForMidSecond()
 }
 
 // Voluntary context switches of this thread: each time it waited and woke.
+// -1 where the system does not count them for us (Windows).
 long Wakeups()
 {
+#ifdef __linux__
     std::ifstream status("/proc/self/task/" + std::to_string(::gettid()) + "/status");
     std::string line;
     while (std::getline(status, line)) {
@@ -88,6 +90,7 @@ long Wakeups()
             return std::stol(line.substr(line.find(':') + 1));
         }
     }
+#endif
     return -1;
 }
 
@@ -242,9 +245,11 @@ TEST_F(RealClockTick, HiddenAndArmedTheProgramSleeps)
         const long hiddenWakeups = Wakeups() - before;
         EXPECT_EQ(ticks, 0) << way.name;
         // Each span also wakes once at its own end.
-        EXPECT_LT(hiddenWakeups * 2, shownWakeups)
+        if (shownWakeups >= 0) {
+            EXPECT_LT(hiddenWakeups * 2, shownWakeups)
             << way.name << ": hidden " << hiddenWakeups << " wake-ups, shown " << shownWakeups
             << " in " << SpanMs << " ms";
+        }
 
         // Shown again, it ticks each second at once.
         way.showAgain();
