@@ -412,15 +412,23 @@ TEST_P(KeepAwake, WhileArmedOnly)
     at(10, 3, 27);
     TUhrFormular& w = create();
     w.EditMinDblClick();
-    const QString autostart = QString::fromStdString(AutostartEntryPath());
+    // Windows' autostart is a value of the Run key: windows_platform_tests.
+#ifdef Q_OS_WIN
+    constexpr bool entryFiles = false;
+#else
+    constexpr bool entryFiles = true;
+#endif
+    const auto placed = [] {
+        return entryFiles && QFile::exists(QString::fromStdString(AutostartEntryPath()));
+    };
     EXPECT_FALSE(inhibitor.held);
-    EXPECT_FALSE(QFile::exists(autostart));
+    EXPECT_FALSE(placed());
     QTest::mouseClick(w.SpeedButton1, Qt::LeftButton);
     EXPECT_TRUE(inhibitor.held);
-    EXPECT_TRUE(QFile::exists(autostart));
+    EXPECT_EQ(placed(), entryFiles);
     GetParam().after(w, now);
     EXPECT_EQ(inhibitor.held, GetParam().awake);
-    EXPECT_EQ(QFile::exists(autostart), GetParam().awake);
+    EXPECT_EQ(placed(), entryFiles && GetParam().awake);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -479,6 +487,9 @@ TEST_F(WindowTest, AnAlarmArmedDespiteAFailedWriteKeepsTheMachineAwake)
 
 TEST_F(WindowTest, AnAutostartEntryThatCannotBeWrittenIsReportedAndTheAlarmStaysArmed)
 {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "an entry file of the desktop's autostart folder: Linux only";
+#endif
     QFile blocker(config.filePath(QStringLiteral("autostart")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the folder belongs
     at(10, 3, 27);

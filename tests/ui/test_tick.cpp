@@ -245,7 +245,7 @@ TEST_F(RealClockTick, HiddenAndArmedTheProgramSleeps)
         const long hiddenWakeups = Wakeups() - before;
         EXPECT_EQ(ticks, 0) << way.name;
         // Each span also wakes once at its own end.
-        if (shownWakeups >= 0) {
+        if (Wakeups() >= 0) {
             EXPECT_LT(hiddenWakeups * 2, shownWakeups)
             << way.name << ": hidden " << hiddenWakeups << " wake-ups, shown " << shownWakeups
             << " in " << SpanMs << " ms";
