@@ -24,6 +24,9 @@
 #include "Services.h"
 #include "TickTimer.h"
 
+#include <AlarmState.h>
+#include <ClockHandling.h>
+
 #include <QElapsedTimer>
 #include <QKeySequence>
 #include <QMainWindow>
@@ -135,6 +138,11 @@ public:
     QAction* Inhalt1 = nullptr;
     QAction* Info1 = nullptr;
 
+    // The alarm entry and the controller's flags: the gestures, the tick and
+    // the crash check read and write these, and nothing else holds them.
+    Entry entry;
+    AlarmFlags flags;
+
 signals:
     // The window has closed for good; the application ends.
     void Closed();
@@ -208,11 +216,11 @@ private:
     void SetCaptionForSounds(bool anySoundOn);
     // The machine stays awake while an alarm is armed.
     void KeepAwake(bool armed);
-    void StepOrRefuse(void (*step)(bool&));
-    void AlarmRowGesture(TTimeEdit* tested, void (*step)(bool&));
-    void DurationRowGesture(TTimeEdit* tested, std::uint16_t firstMinutes, void (*step)(bool&));
-    void AlarmSpinGesture(void (*step)(bool&));
-    void DurationSpinGesture(void (*step)(bool&));
+    void StepOrRefuse(StepRule step);
+    void AlarmRowGesture(TTimeEdit* tested, StepRule step);
+    void DurationRowGesture(TTimeEdit* tested, std::uint16_t firstMinutes, StepRule step);
+    void AlarmSpinGesture(StepRule step);
+    void DurationSpinGesture(StepRule step);
     QAction* AddMenuItem(QMenu* menu, const QString& caption, const QKeySequence& shortcut,
                          bool enabled, void (TUhrFormular::*handler)());
     template <typename F> void Guard(F&& handler)

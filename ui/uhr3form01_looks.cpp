@@ -6,8 +6,6 @@
 #include "Looks.h"
 #include "Texts.h"
 
-#include <AlarmState.h>
-
 #include <QAction>
 
 namespace {
@@ -83,10 +81,10 @@ void TUhrFormular::ShowLook(const Look& look)
 
 Situation TUhrFormular::CurrentSituation() const
 {
-    if (Testing) {
+    if (flags.Testing) {
         return Situation::Test;
     }
-    if (Ringing) {
+    if (flags.Ringing) {
         return Situation::Sounding;
     }
     if (SpeedButton1->isEnabled()) {

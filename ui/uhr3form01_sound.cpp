@@ -6,7 +6,6 @@
 #include "MausHandling.h"
 #include "Texts.h"
 
-#include <AlarmState.h>
 #include <Globals.h>
 
 #include <QAction>
@@ -62,12 +61,12 @@ void TUhrFormular::StopRequest(bool fromAlarmButton)
 void TUhrFormular::EndAlarm()
 {
     // The run has cleared its stop request itself.
-    Ringing = false;
+    flags.Ringing = false;
 
-    if (Testing) {
-        Testing = false;
-        ShowLook(TestWithoutAlarm ? Look::TestOverWithoutEntry : Look::TestOverWithEntry);
-        if (!TestWithoutAlarm) {
+    if (flags.Testing) {
+        flags.Testing = false;
+        ShowLook(flags.TestWithoutAlarm ? Look::TestOverWithoutEntry : Look::TestOverWithEntry);
+        if (!flags.TestWithoutAlarm) {
             PutPointerOn(SpeedButton1);
         }
     } else {
@@ -81,19 +80,19 @@ void TUhrFormular::berprfen1Click()
     // A test on top of a sound run in progress would start a second run
     // whose end reports could not be told from the first one's: the test
     // waits until the run has ended.
-    if (Ringing) {
+    if (flags.Ringing) {
         return;
     }
-    TestWithoutAlarm = EditStd->text().isEmpty();
+    flags.TestWithoutAlarm = EditStd->text().isEmpty();
     if (!SoundEnabled && !SpeakerEnabled) {
         services_.messages->Information(this, AllSoundsOff);
         return;
     }
     // The test ends with the alarm switched off.
     KeepAwake(false);
-    Testing = true;
+    flags.Testing = true;
     ShowLook(Look::TestRunning);
     PutPointerOn(SpeedButton1);
     StartAlarmSounds(SoundEnabled, SpeakerEnabled);
-    Ringing = true;
+    flags.Ringing = true;
 }

@@ -8,7 +8,6 @@
 
 #include <AudioOutputs.h>
 
-#include <AlarmState.h>
 #include <FeedbackSounds.h>
 #include <Globals.h>
 #include <SoundRun.h>
@@ -140,7 +139,6 @@ protected:
         // The drum roll is looked up beside the settings first.
         savedConfigHome = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-        ResetAlarmState();
         SoundEnabled = true;
         SpeakerEnabled = false;
         SoundLoops = 1;
@@ -150,7 +148,6 @@ protected:
     void TearDown() override
     {
         SetToneDevice(nullptr);
-        ResetAlarmState();
         if (savedConfigHome.isNull()) {
             qunsetenv("XDG_CONFIG_HOME");
         } else {

@@ -7,7 +7,6 @@
 
 #include "SinkRecorder.h"
 
-#include <AlarmState.h>
 #include <FeedbackSounds.h>
 #include <Globals.h>
 #include <SoundRun.h>
@@ -37,7 +36,6 @@ protected:
     void SetUp() override
     {
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-        ResetAlarmState();
         SoundEnabled = true;
         SpeakerEnabled = true;
         SetToneDevice(MakeSynthToneDevice());

@@ -1,7 +1,6 @@
 #pragma once
 // Recorders in place of the modal world around the main window.
 
-#include <AlarmState.h>
 #include <ClockHandling.h>
 #include <EventGuard.h>
 #include <Globals.h>
@@ -168,8 +167,6 @@ protected:
         SoundEnabled = true;
         SoundCardPresent = true;
         MaxHours = 11;
-        ResetAlarmState();
-        AlarmTime = BaseTime = Duration = 0;
         ResetFileReplacer();
         services = Services{&messages, &dialogs, &help, &pointer, &sounds, &tray, &inhibitor};
     }
@@ -209,9 +206,8 @@ protected:
     }
     TUhrFormular& create()
     {
-        // One window per process in the program: its flags start afresh.
+        // One window per process in the program: its entry and flags start afresh.
         window.reset();
-        ResetAlarmState();
         window = std::make_unique<TUhrFormular>(services);
         // The test steps the clock and ticks by hand.
         window->Timer->stop();

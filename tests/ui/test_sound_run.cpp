@@ -45,7 +45,7 @@ protected:
     }
     bool ended()
     {
-        return QTest::qWaitFor([] { return !Ringing; }, 3000);
+        return QTest::qWaitFor([this] { return !window->flags.Ringing; }, 3000);
     }
     int endings(const TUhrFormular& w) const
     {
@@ -79,7 +79,7 @@ TEST_F(SoundRunTest, TheDrumRollPlaysItsCountInFullThenTheRunEnds)
     EXPECT_TRUE(player.plays[0].cutOff); // the start, cut off at once
     for (int play = 1; play <= 3; ++play) {
         ASSERT_EQ(player.FullPlays().size(), std::size_t(play));
-        EXPECT_TRUE(Ringing);
+        EXPECT_TRUE(window->flags.Ringing);
         player.FinishPlay();
         settle();
     }
@@ -170,13 +170,13 @@ TEST_F(SoundRunTest, TheSecondOfTwoSourcesEndsTheRunWhicheverEndsFirst)
         if (waveFirst) {
             player.FinishPlay();
             settle();
-            EXPECT_TRUE(Ringing) << "the chords still play";
+            EXPECT_TRUE(window->flags.Ringing) << "the chords still play";
             openGate(4);
         } else {
             openGate(4);
             ASSERT_TRUE(QTest::qWaitFor([this] { return run->SpeakerDone; }, 3000));
             settle();
-            EXPECT_TRUE(Ringing) << "the drum roll still plays";
+            EXPECT_TRUE(window->flags.Ringing) << "the drum roll still plays";
             player.FinishPlay();
         }
         EXPECT_TRUE(ended());
@@ -275,7 +275,7 @@ TEST_F(SoundRunTest, TheRunEndsOnceWhateverTheOrderOfItsQueuedNotices)
         settle();
         if (c.held == Held::BeforeTheStartNotice || c.held == Held::WithTheStartNotice) {
             // The drum roll's counted play is still to end, and the run with it.
-            EXPECT_TRUE(Ringing) << "the run ended before the drum roll";
+            EXPECT_TRUE(window->flags.Ringing) << "the run ended before the drum roll";
             EXPECT_EQ(player.FullPlays().size(), 1u);
             player.FinishPlay();
             settle();
@@ -307,15 +307,15 @@ TEST_F(SoundRunTest, TheTestEndsAsTheEntryWas)
         }
         pointer.moves.clear();
         w.berprfen1->trigger();
-        EXPECT_TRUE(Testing);
-        EXPECT_TRUE(Ringing);
+        EXPECT_TRUE(window->flags.Testing);
+        EXPECT_TRUE(window->flags.Ringing);
         EXPECT_TRUE(w.SpeedButton1->Down());
         w.berprfen1->trigger(); // not on top of a run in progress
         settle();
         EXPECT_EQ(player.FullPlays().size(), 1u);
         player.FinishPlay();
         EXPECT_TRUE(ended());
-        EXPECT_FALSE(Testing);
+        EXPECT_FALSE(window->flags.Testing);
         EXPECT_FALSE(w.SpeedButton1->Down());
         EXPECT_EQ(w.SpeedButton1->isEnabled(), c.alarmButtonAfter);
         EXPECT_EQ(w.SpeedButton2->isEnabled(), c.alarmButtonAfter);
