@@ -116,9 +116,9 @@ public:
         SetClockSource([this] { return now_; });
         SetAudioOutputCounter(&platform::CountAudioOutputs);
         LoadSettings();
-        MaxHours = 11;
-        SoundLoops = 1;
-        SpeakerLoops = 1;
+        MutableSettings().MaxHours = 11;
+        MutableSettings().SoundLoops = 1;
+        MutableSettings().SpeakerLoops = 1;
         player_ = MakeWavePlayer();
         feedback_ = MakeFeedbackSounds();
         run_ = std::make_unique<TSoundRun>(*player_, feedback_.get());
@@ -158,8 +158,8 @@ public:
     // that tick to the first sound, and the run's end awaited.
     std::optional<double> Fire(bool withSound, bool withSpeaker)
     {
-        SoundEnabled = withSound;
-        SpeakerEnabled = withSpeaker;
+        MutableSettings().SoundEnabled = withSound;
+        MutableSettings().SpeakerEnabled = withSpeaker;
         now_ = At(10, 3, 27, 500);
         QTest::mouseDClick(window_->EditMin, Qt::LeftButton);
         QTest::mouseClick(window_->SpeedButton1, Qt::LeftButton);
@@ -183,8 +183,8 @@ public:
     std::pair<std::optional<double>, std::optional<double>> FireOnTheSecond()
     {
         using Wall = std::chrono::system_clock;
-        SoundEnabled = true;
-        SpeakerEnabled = true;
+        MutableSettings().SoundEnabled = true;
+        MutableSettings().SpeakerEnabled = true;
         ResetClockSource();
         QTest::mouseDClick(window_->EditMin, Qt::LeftButton);
         QTest::mouseClick(window_->SpeedButton1, Qt::LeftButton);
@@ -348,7 +348,7 @@ int main(int argc, char* argv[])
     Figures turns{"wall clock's second -> tick", bench.ClockTurns(20)};
 
     std::printf("\nfirst audible sample on the null sink's recording (%s)\n",
-                SoundCardPresent ? "wave output present" : "no wave output");
+                Config.SoundCardPresent ? "wave output present" : "no wave output");
     for (const Figures* f : {&both, &roll, &chords, &refused}) {
         f->print();
     }

@@ -79,7 +79,7 @@ bool TimeReached(TDateTime x)
 
 TDateTime LongestSpan()
 {
-    return LongestSpanOf(MaxHours.load());
+    return LongestSpanOf(Config.MaxHours.load());
 }
 
 TDateTime ShortestSpan()
@@ -96,7 +96,7 @@ Limits::Limits(TDateTime now, std::uint16_t hours)
 
 Limits CurrentLimits()
 {
-    return Limits(Now(), MaxHours.load());
+    return Limits(Now(), Config.MaxHours.load());
 }
 
 // The steps compare the exact doubles with no tolerance and add and subtract

@@ -112,7 +112,7 @@ void TUhrFormular::FormCreate()
     SpeedButton2->setIcon(ClearIcon());
     TrayGlyph = std::make_unique<QPixmap>(LoadTransparentBitmap(QStringLiteral(":/ICON")));
 
-    SetCaptionForSounds(SpeakerEnabled || SoundEnabled);
+    SetCaptionForSounds(Config.SpeakerEnabled || Config.SoundEnabled);
 
     CheckCrashData();
 }
@@ -213,7 +213,7 @@ void TUhrFormular::FireAlarm()
 
     KeepAwake(false);
     RemoveAutostartEntry();
-    if (SoundEnabled || SpeakerEnabled) {
+    if (Config.SoundEnabled || Config.SpeakerEnabled) {
         flags.Ringing = true;
         ShowLook(Look::Sounding);
     } else {
@@ -225,7 +225,7 @@ void TUhrFormular::FireAlarm()
     // chords still ring, and the user must be able to stop them.
     std::exception_ptr soundError;
     try {
-        StartAlarmSounds(SoundEnabled, SpeakerEnabled);
+        StartAlarmSounds(Config.SoundEnabled, Config.SpeakerEnabled);
     } catch (...) {
         soundError = std::current_exception();
     }
@@ -294,7 +294,7 @@ void TUhrFormular::ClearInput()
 
 void TUhrFormular::SpeedButton1Click()
 {
-    PlayClickSound(SoundCardPresent);
+    PlayClickSound(Config.SoundCardPresent);
     if (flags.Ringing) {
         StopRequest(true);
     } else if (SpeedButton1->Down()) {
@@ -329,7 +329,7 @@ void TUhrFormular::Lschen1Click()
 
 void TUhrFormular::SpeedButton2Click()
 {
-    PlayClickSound(SoundCardPresent);
+    PlayClickSound(Config.SoundCardPresent);
     if (SpeedButton1->Down() && SpeedButton1->isEnabled()) {
         MinimiseToTray();
     } else {

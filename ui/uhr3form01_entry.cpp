@@ -69,7 +69,7 @@ void TUhrFormular::StepOrRefuse(StepRule step)
     const Step stepped = step(entry, CurrentLimits());
     entry = stepped.entry;
     if (stepped.Refused) {
-        PlayErrorSound(SoundCardPresent);
+        PlayErrorSound(Config.SoundCardPresent);
     }
 }
 

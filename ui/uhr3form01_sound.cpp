@@ -55,7 +55,7 @@ void TUhrFormular::StopRequest(bool fromAlarmButton)
     if (fromAlarmButton) {
         FreePointer();
     }
-    services_.sounds->RequestStop(SpeakerEnabled);
+    services_.sounds->RequestStop(Config.SpeakerEnabled);
 }
 
 void TUhrFormular::EndAlarm()
@@ -84,7 +84,7 @@ void TUhrFormular::berprfen1Click()
         return;
     }
     flags.TestWithoutAlarm = EditStd->text().isEmpty();
-    if (!SoundEnabled && !SpeakerEnabled) {
+    if (!Config.SoundEnabled && !Config.SpeakerEnabled) {
         services_.messages->Information(this, AllSoundsOff);
         return;
     }
@@ -93,6 +93,6 @@ void TUhrFormular::berprfen1Click()
     flags.Testing = true;
     ShowLook(Look::TestRunning);
     PutPointerOn(SpeedButton1);
-    StartAlarmSounds(SoundEnabled, SpeakerEnabled);
+    StartAlarmSounds(Config.SoundEnabled, Config.SpeakerEnabled);
     flags.Ringing = true;
 }

@@ -70,12 +70,12 @@ constexpr const char* UntouchedDuration = "3:33";
 class Stepping : public ::testing::Test
 {
 protected:
-    void SetUp() override { savedMaxHours_ = MaxHours.load(); }
+    void SetUp() override { savedMaxHours_ = MutableSettings().MaxHours.load(); }
 
     void TearDown() override
     {
         ResetClockSource();
-        MaxHours.store(savedMaxHours_);
+        MutableSettings().MaxHours.store(savedMaxHours_);
     }
 
     // The clock and the settings as well as the limits of a step: the other
@@ -83,7 +83,7 @@ protected:
     void Situation(const char* now, std::uint16_t maxHours)
     {
         SetClockSource([t = At(now)] { return t; });
-        MaxHours.store(maxHours);
+        MutableSettings().MaxHours.store(maxHours);
         limits_ = Limits(At(now), maxHours);
     }
 
@@ -151,7 +151,7 @@ TEST_F(Stepping, SpansAndLimits)
         TDateTime longest;
     } cases[] = {{2, MakeTime(2, 0, 0, 0)}, {11, MakeTime(11, 0, 0, 0)}, {24, 1.0}};
     for (const auto& c : cases) {
-        MaxHours.store(c.maxHours);
+        MutableSettings().MaxHours.store(c.maxHours);
         EXPECT_EQ(LongestSpan(), c.longest) << c.maxHours;
     }
 }
@@ -427,7 +427,7 @@ TEST_F(Stepping, StepsReadOnlyTheirEntryAndLimits)
         clockRead = true;
         return At("15:00");
     });
-    MaxHours.store(2);
+    MutableSettings().MaxHours.store(2);
     const StepRule steps[] = {AlarmHourUp,          AlarmHourDown,     AlarmMinuteUp10,
                               AlarmMinuteDown10,    AlarmMinuteInc,    AlarmMinuteDec,
                               DurationHourUp,       DurationHourDown,  DurationMinuteUp10,

@@ -120,7 +120,7 @@ TEST_F(PointerTrapX11, HoldsUntilTheStopClickAndKeepsTheButtonClickable)
 TEST_F(PointerTrapX11, TheClearButtonFreesItAfterASilentAlarm)
 {
     at(10, 3, 27);
-    SoundEnabled = SpeakerEnabled = false;
+    MutableSettings().SoundEnabled = MutableSettings().SpeakerEnabled = false;
     TUhrFormular& w = create();
     const QRect held = fire(w);
     ASSERT_FALSE(w.flags.Ringing);

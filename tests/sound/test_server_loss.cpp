@@ -36,8 +36,8 @@ protected:
     void SetUp() override
     {
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-        SoundEnabled = true;
-        SpeakerEnabled = true;
+        MutableSettings().SoundEnabled = true;
+        MutableSettings().SpeakerEnabled = true;
         SetToneDevice(MakeSynthToneDevice());
     }
 
@@ -109,8 +109,8 @@ protected:
         if (TheServer() <= 0) {
             GTEST_SKIP() << "runs under scripts/with-audio.sh";
         }
-        SoundLoops = 1;
-        SpeakerLoops = 3;
+        MutableSettings().SoundLoops = 1;
+        MutableSettings().SpeakerLoops = 3;
     }
     void TearDown() override
     {
@@ -172,7 +172,7 @@ TEST_F(FrozenServer, KilledAndStartedAgainTheRunEndsAndTheNextSoundIsHeard)
     SinkRecorder recorder;
     ASSERT_EQ(recorder.Start(), QString());
     ends = 0;
-    SpeakerEnabled = false;
+    MutableSettings().SpeakerEnabled = false;
     TSoundRun run(*player, feedback.get());
     listen(run);
     run.StartAlarmSounds(true, false);
@@ -195,8 +195,8 @@ TEST_F(ServerLoss, AnAlarmWhoseSoundServerDiesStillEnds)
     if (server <= 0) {
         GTEST_SKIP() << "runs under scripts/with-audio.sh";
     }
-    SoundLoops = 3;   // about nine seconds of drum roll
-    SpeakerLoops = 8; // and about five of chords
+    MutableSettings().SoundLoops = 3;   // about nine seconds of drum roll
+    MutableSettings().SpeakerLoops = 8; // and about five of chords
     {
         TSoundRun run(*player, feedback.get());
         listen(run);
@@ -226,8 +226,8 @@ TEST_F(ServerLoss, WithoutAnySoundServerAnAlarmStillEnds)
     if (qEnvironmentVariableIntValue("TIRILO_AUDIO_SERVER_PID") > 0) {
         GTEST_SKIP() << "runs without a sound server";
     }
-    SoundLoops = 2;
-    SpeakerLoops = 2;
+    MutableSettings().SoundLoops = 2;
+    MutableSettings().SpeakerLoops = 2;
     TSoundRun run(*player, feedback.get());
     listen(run);
     feedback->Play(FeedbackSounds::Sound::Click);

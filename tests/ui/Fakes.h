@@ -163,10 +163,10 @@ protected:
         qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
         qputenv("APPDATA", config.path().toLocal8Bit()); // the same on Windows
         SetClockSource([this] { return now; });
-        SpeakerEnabled = true;
-        SoundEnabled = true;
-        SoundCardPresent = true;
-        MaxHours = 11;
+        MutableSettings().SpeakerEnabled = true;
+        MutableSettings().SoundEnabled = true;
+        MutableSettings().SoundCardPresent = true;
+        MutableSettings().MaxHours = 11;
         ResetFileReplacer();
         services = Services{&messages, &dialogs, &help, &pointer, &sounds, &tray, &inhibitor};
     }

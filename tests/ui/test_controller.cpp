@@ -218,8 +218,8 @@ TEST_F(WindowTest, ControlStatesAfterEveryOperation)
         {"FireAlarm, both off",
          armed,
          [](WindowTest&, TUhrFormular& w) {
-             SoundEnabled = false;
-             SpeakerEnabled = false;
+             MutableSettings().SoundEnabled = false;
+             MutableSettings().SpeakerEnabled = false;
              w.FireAlarm();
          },
          {off, off, keepText, on, std::string("clear"), clear, off, off, keepText, off, keep, on,
@@ -232,7 +232,7 @@ TEST_F(WindowTest, ControlStatesAfterEveryOperation)
     };
     for (const Column& c : columns) {
         at(10, 3, 27);
-        SoundEnabled = SpeakerEnabled = true;
+        MutableSettings().SoundEnabled = MutableSettings().SpeakerEnabled = true;
         TUhrFormular& w = create();
         c.prepare(*this, w);
         const ControlStates before = Read(w);
@@ -244,7 +244,7 @@ TEST_F(WindowTest, ControlStatesAfterEveryOperation)
 TEST_F(WindowTest, ASilentAlarmComesToTheFrontButRingsNothing)
 {
     at(10, 3, 27);
-    SoundEnabled = SpeakerEnabled = false;
+    MutableSettings().SoundEnabled = MutableSettings().SpeakerEnabled = false;
     TUhrFormular& w = create();
     w.EditMinDblClick();
     w.Einschalten1->trigger();
@@ -452,8 +452,8 @@ INSTANTIATE_TEST_SUITE_P(
                                     false},
                       KeepAwakeCase{"FiredWithAllSoundsOff",
                                     [](TUhrFormular& w, TDateTime& now) {
-                                        SoundEnabled = false;
-                                        SpeakerEnabled = false;
+                                        MutableSettings().SoundEnabled = false;
+                                        MutableSettings().SpeakerEnabled = false;
                                         now += MakeTime(0, 8, 0, 0);
                                         w.TimerTimer();
                                     },

@@ -27,7 +27,7 @@ class Gestures : public WindowTest, public ::testing::WithParamInterface<Gesture
 
 TEST_P(Gestures, FirstEntryThenAStep)
 {
-    at(10, 3, 27, 500); // MaxHours 11: earliest 10:04, latest 21:03
+    at(10, 3, 27, 500); // MutableSettings().MaxHours 11: earliest 10:04, latest 21:03
     TUhrFormular& w = create();
     const GestureCase& c = GetParam();
     c.gesture(w);
@@ -97,7 +97,7 @@ TEST_P(Refusals, AnswerWithTheErrorSoundAndShowTheClampedEntry)
     const RefusalCase& c = GetParam();
     for (const bool device : {true, false}) {
         at(10, 3, 27, 500);
-        SoundCardPresent = device;
+        MutableSettings().SoundCardPresent = device;
         sounds.errors.clear();
         TUhrFormular& w = create();
         w.EditMinDblClick(); // make the entry

@@ -71,8 +71,8 @@ protected:
         SetSleeper(GatedSleeper(tones)); // not gated: the chords run freely
         player = MakeWavePlayer();
         useSoundRun(*player);
-        SoundLoops = 2;
-        SpeakerLoops = 2;
+        MutableSettings().SoundLoops = 2;
+        MutableSettings().SpeakerLoops = 2;
     }
     void TearDown() override
     {

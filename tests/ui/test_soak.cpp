@@ -94,8 +94,8 @@ protected:
         SetToneDevice(std::make_unique<SilentToneDevice>());
         SetSleeper([](std::uint16_t) {});
         useSoundRun(player);
-        SoundLoops = 2;
-        SpeakerLoops = 3;
+        MutableSettings().SoundLoops = 2;
+        MutableSettings().SpeakerLoops = 3;
     }
     void TearDown() override
     {

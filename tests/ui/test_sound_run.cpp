@@ -26,8 +26,8 @@ protected:
         SetToneDevice(std::make_unique<RecordingToneDevice>(tones));
         SetSleeper(GatedSleeper(tones));
         useSoundRun(player);
-        SoundLoops = 1;
-        SpeakerLoops = 1;
+        MutableSettings().SoundLoops = 1;
+        MutableSettings().SpeakerLoops = 1;
     }
     void TearDown() override
     {
@@ -71,8 +71,8 @@ protected:
 
 TEST_F(SoundRunTest, TheDrumRollPlaysItsCountInFullThenTheRunEnds)
 {
-    SpeakerEnabled = false;
-    SoundLoops = 3;
+    MutableSettings().SpeakerEnabled = false;
+    MutableSettings().SoundLoops = 3;
     TUhrFormular& w = fired();
     settle(); // the cut-off start's notice starts play 1
     ASSERT_EQ(player.plays.size(), 2u);
@@ -96,8 +96,8 @@ TEST_F(SoundRunTest, TheDrumRollPlaysItsCountInFullThenTheRunEnds)
 
 TEST_F(SoundRunTest, AStopDuringTheSecondPlayEndsAfterIt)
 {
-    SpeakerEnabled = false;
-    SoundLoops = 3;
+    MutableSettings().SpeakerEnabled = false;
+    MutableSettings().SoundLoops = 3;
     TUhrFormular& w = fired();
     settle();
     player.FinishPlay();
@@ -123,8 +123,8 @@ TEST_F(SoundRunTest, AStopDuringTheSecondPlayEndsAfterIt)
 
 TEST_F(SoundRunTest, ChordsAloneSoundTheirNotesInOrderAndEndTheRun)
 {
-    SoundEnabled = false;
-    SpeakerLoops = 2;
+    MutableSettings().SoundEnabled = false;
+    MutableSettings().SpeakerLoops = 2;
     TUhrFormular& w = fired();
     EXPECT_TRUE(ended());
     const std::vector<std::pair<std::uint16_t, std::uint16_t>> chord{
@@ -140,8 +140,8 @@ TEST_F(SoundRunTest, ChordsAloneSoundTheirNotesInOrderAndEndTheRun)
 
 TEST_F(SoundRunTest, AStopDuringTheSecondChordLetsItFinishAndPlaysNoThird)
 {
-    SoundEnabled = false;
-    SpeakerLoops = 3;
+    MutableSettings().SoundEnabled = false;
+    MutableSettings().SpeakerLoops = 3;
     tones.gated = true;
     TUhrFormular& w = fired();
     openGate(4);
@@ -156,9 +156,9 @@ TEST_F(SoundRunTest, AStopDuringTheSecondChordLetsItFinishAndPlaysNoThird)
 TEST_F(SoundRunTest, TheSecondOfTwoSourcesEndsTheRunWhicheverEndsFirst)
 {
     for (const bool waveFirst : {true, false}) {
-        SoundLoops = 1;
-        SpeakerLoops = 1;
-        SoundEnabled = SpeakerEnabled = true;
+        MutableSettings().SoundLoops = 1;
+        MutableSettings().SpeakerLoops = 1;
+        MutableSettings().SoundEnabled = MutableSettings().SpeakerEnabled = true;
         tones.gated = true;
         tones.notes.clear();
         tones.allowance = 0;
@@ -215,8 +215,8 @@ TEST_F(SoundRunTest, TheRunEndsOnceWhateverTheOrderOfItsQueuedNotices)
                          Case{"before the play's end notice", Held::BeforeThePlaysEndNotice},
                          Case{"with a failed open", Held::WithAFailedOpen}}) {
         SCOPED_TRACE(c.name);
-        SoundEnabled = SpeakerEnabled = true;
-        SoundLoops = SpeakerLoops = 1;
+        MutableSettings().SoundEnabled = MutableSettings().SpeakerEnabled = true;
+        MutableSettings().SoundLoops = MutableSettings().SpeakerLoops = 1;
         tones.gated = true;
         tones.notes.clear();
         tones.allowance = 0;
@@ -299,7 +299,7 @@ TEST_F(SoundRunTest, TheTestEndsAsTheEntryWas)
         bool alarmButtonAfter;
     };
     for (const Case c : {Case{false, false}, Case{true, true}}) {
-        SpeakerEnabled = false;
+        MutableSettings().SpeakerEnabled = false;
         at(10, 3, 27);
         TUhrFormular& w = create();
         if (c.entry) {
@@ -330,7 +330,7 @@ TEST_F(SoundRunTest, TheTestEndsAsTheEntryWas)
 TEST_F(SoundRunTest, ADrumRollThatCannotOpenIsShownAndTheRunStillEnds)
 {
     for (const bool speaker : {false, true}) {
-        SpeakerEnabled = speaker;
+        MutableSettings().SpeakerEnabled = speaker;
         player.failOpen = true;
         messages.boxes.clear();
         pointer.moves.clear();
@@ -350,7 +350,7 @@ TEST_F(SoundRunTest, ADrumRollThatCannotOpenIsShownAndTheRunStillEnds)
 
 TEST_F(SoundRunTest, ARefusedPlayStillEndsTheWaveSide)
 {
-    SpeakerEnabled = false;
+    MutableSettings().SpeakerEnabled = false;
     player.refusePlay = true;
     fired();
     EXPECT_TRUE(ended());
