@@ -133,7 +133,10 @@ int main(int argc, char* argv[])
     RemoveAutostartEntry();
     FreeGlyphs();
     // The speaker unit: a chord still playing ends with its chord, then the
-    // speaker is silenced.
+    // speaker is silenced. The window, destroyed last, lets go of the run
+    // first.
+    window->ReleaseSounds();
+    services.sounds = nullptr;
     soundRun.reset();
     SpeakerOff();
     try {

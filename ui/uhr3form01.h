@@ -81,6 +81,9 @@ public:
     void SpeedButton1MouseDown(Qt::MouseButton Button, ShiftState Shift);
 
     void MinimiseToTray();
+    // At shutdown, before the sound run goes: from here on the window
+    // reaches no run, and its sounds are none.
+    void ReleaseSounds();
 
     // Time entry: the gestures on the four fields and the spin arrows.
     void EditStdDblClick();

@@ -33,6 +33,14 @@ void TUhrFormular::BindSoundReports()
     });
 }
 
+void TUhrFormular::ReleaseSounds()
+{
+    services_.sounds->SetReports({});
+    Services withoutSounds = services_;
+    withoutSounds.sounds = nullptr;
+    services_ = WithStandIns(withoutSounds);
+}
+
 void TUhrFormular::StartAlarmSounds(bool WithSound, bool WithSpeaker)
 {
     services_.sounds->StartAlarmSounds(WithSound, WithSpeaker);

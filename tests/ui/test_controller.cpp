@@ -548,3 +548,18 @@ INSTANTIATE_TEST_SUITE_P(WhileArmed, ClockJumps,
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+// At shutdown the sound run goes before the window: once let go, the run is
+// reached no more, neither by the window's clicks nor by a late end report.
+TEST_F(WindowTest, ASoundRunLetGoOfIsReachedNoMore)
+{
+    TUhrFormular& w = fired();
+    ASSERT_TRUE(w.flags.Ringing);
+    w.ReleaseSounds();
+    sounds.End();
+    EXPECT_TRUE(w.flags.Ringing) << "the end report of a run let go of";
+    sounds.clicks.clear();
+    w.SpeedButton1->click();
+    EXPECT_TRUE(sounds.clicks.empty());
+    EXPECT_FALSE(sounds.StopRequested);
+}
