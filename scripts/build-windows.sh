@@ -161,6 +161,20 @@ build_qt() {
         say "patching $qt_patch_file: DirectWrite's font database only with Direct2D"
         sed -i "$qt_patch_sed" "$src/$qt_patch_file"
     fi
+    # Debian's source leaves out the header of the Wintab tablet interface,
+    # which the windows plugin needs for tablet events: the plugin is built
+    # without them (Gui keeps its own tablet events; mouse and touch are not
+    # concerned). Not part of the cache's key: without it no build finishes.
+    local plugin="$src/src/plugins/platforms/windows"
+    if [ ! -f "$src/src/3rdparty/wintab/wintab.h" ] &&
+        grep -q '^#if QT_CONFIG(tabletevent)$' "$plugin/qwindowscontext.cpp"; then
+        say "patching the windows plugin: no Wintab tablets (no wintab.h in Debian's source)"
+        sed -i 's/^#if QT_CONFIG(tabletevent)$/#if 0 \/* no wintab.h *\//' \
+            "$plugin/qwindowscontext.cpp" "$plugin/qwindowspointerhandler.cpp" \
+            "$plugin/qwindowspointerhandler.h"
+        sed -i 's/^qt_internal_extend_target(QWindowsIntegrationPlugin CONDITION QT_FEATURE_tabletevent$/qt_internal_extend_target(QWindowsIntegrationPlugin CONDITION QT_FEATURE_tabletevent AND EXISTS "${QtBase_SOURCE_DIR}\/src\/3rdparty\/wintab\/wintab.h"/' \
+            "$plugin/CMakeLists.txt"
+    fi
     local start=$SECONDS
     say "configuring Qt $qt_version for Windows (log: $build.log)"
     mkdir -p "$build"

@@ -60,11 +60,11 @@ snapshot() {
     } >"$2"
 }
 
-# arm WID: a double-click on the alarm's minutes enters the next full ten
+# arm_window WID: a double-click on the alarm's minutes enters the next full ten
 # minutes or so, one on the duration's hours steps it up an hour; then the
 # alarm button. The pointer leaves both windows at once, so no hover or
 # tooltip is measured.
-arm() {
+arm_window() {
     client_origin "$1"
     enter_alarm
     click_on EditInStd 2
@@ -91,7 +91,7 @@ stretch() {
     pid=$!
     main=$(wait_window '^Tirilo \.\.\.$') || fail "no tirilo window"
     if [[ "$mode" != waiting ]]; then
-        arm "$main" || fail "arming wrote no planned alarm"
+        arm_window "$main" || fail "arming wrote no planned alarm"
     fi
     if [[ "$mode" == tray ]]; then
         xdotool windowactivate --sync "$main" key --clearmodifiers ctrl+i

@@ -45,6 +45,8 @@ test_packages=(
   # metadata, a headless Wayland compositor, a session's autostart (dex,
   # GLib's gio launch, systemd's autostart generator)
   lintian desktop-file-utils appstream weston dex libglib2.0-bin systemd
+  # the Windows build and its tests: MinGW-w64, the installer, Wine
+  g++-mingw-w64-x86-64-posix mingw-w64-tools nsis zip wine wine64
 )
 if $with_tests; then
   packages+=("${test_packages[@]}")

@@ -62,6 +62,20 @@ check_orphans() {
     exit 1
 }
 
+# The Windows build goes on beside the Linux stages, at the lowest priority:
+# cross-building Qt for Windows the first time takes about an hour of one
+# core, and the Linux tests wait much of their time on real clocks. That its
+# load falls on them is no harm: they hold with two busy loops per core.
+windows_log=$(mktemp)
+# A group of its own, so that a stage failing here ends all of it.
+setsid nice -n 19 scripts/build-windows.sh all >"$windows_log" 2>&1 &
+windows_build=$!
+stop_windows_build() {
+    kill -TERM -- "-$windows_build" 2>/dev/null || true
+    rm -f "$windows_log"
+}
+trap stop_windows_build EXIT
+
 # libFuzzer needs clang; the fuzz targets get a build folder of their own.
 CXX=clang++ scripts/build.sh build-fuzz -DTIRILO_WERROR=ON -DTIRILO_BUILD_FUZZ=ON \
     -DTIRILO_FUZZ_ONLY=ON
@@ -96,5 +110,15 @@ cmake --build build-tsan --target sound_tests sound_real_tests sound_server_loss
     soak_tests
 ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 300 \
     -R '\.|^sound_(real|server_loss|without_server)$'
+
+# The Windows stage: the build begun at the start, then its tests under Wine.
+if ! wait "$windows_build"; then
+    echo "test.sh: the Windows build failed:" >&2
+    tail -n 40 "$windows_log" >&2
+    exit 1
+fi
+grep -E '^build-windows: (Qt .* built in|building)' "$windows_log" || true
+scripts/test-windows.sh
+
 check_font_caches
 check_orphans

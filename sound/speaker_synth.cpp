@@ -33,7 +33,9 @@ constexpr std::int64_t LeadFrames = SampleRate * 3 / 1000;
 constexpr int IdleAfterFrames = SampleRate / 4;
 // Switches older than this when a stream first asks for samples were asked
 // for while the server did not answer: only where they left the tone counts.
-constexpr auto StaleAfter = std::chrono::milliseconds(2 * BufferMs);
+// A server on a busy machine takes a few hundred milliseconds to make the
+// first stream; a chord that late is still heard whole.
+constexpr auto StaleAfter = std::chrono::seconds(1);
 
 // A tone switched on (a frequency) or off (0), stamped when it was asked for.
 struct Switch

@@ -7,16 +7,10 @@
 # writes the same text again) or, with none on record, reports nothing.
 #
 #   kill_cycles.sh PROGRAM [CYCLES]
-here=$(dirname "$0")
-source "$here/lib.sh"
 app=$1
+source "$(dirname "$0")/lib.sh"
 cycles=${2:-200}
 start_window_manager
-
-start() {
-    "$app" >>"$work/app.log" 2>&1 &
-    pid=$!
-}
 
 # Every line a section, a key with its value, a comment or empty; the planned
 # alarm empty or a whole date-time text.
@@ -30,30 +24,29 @@ check_file() {
 
 # The main window after a start, with whatever report the record asks for.
 come_up() {
-    local expected=$1 box
+    local expected=$1
     if [ -n "$expected" ]; then
-        box=$(wait_window '^Noch nicht verpa') ||
+        wait_box '^Noch nicht verpa' ||
             fail "no take-over report for '$expected'"
         press_return_on "$box" || fail "the report did not close"
     fi
-    main=$(wait_window '^Tirilo \.\.\.$') || fail "no main window"
-    client_origin "$main"
+    wait_main || fail "no main window"
     if [ -z "$expected" ] && xdotool search --onlyvisible --name 'verpa' >/dev/null 2>&1; then
         fail "a report with no alarm on record"
     fi
 }
 
 # An alarm some hours ahead, so that none fires while the test runs.
-enter_alarm() {
+enter_later_alarm() {
     click_on EditMin 2
     click_on EditStd 2
     click_on EditStd 2
     click_on EditStd 2
 }
 
-start
+start_program
 come_up ""
-enter_alarm
+enter_later_alarm
 kills=0
 takeovers=0
 empties=0
@@ -68,33 +61,27 @@ while ((done_cycles < cycles)); do
     done
     click_on SpeedButton1
     sleep "0.$(printf '%03d' $((RANDOM % 150)))"
-    kill -9 "$pid"
-    wait "$pid" 2>/dev/null || true
+    kill_program
     kills=$((kills + 1))
     done_cycles=$((done_cycles + (clicks + 2) / 2))
 
     check_file
     expected=$(planned)
-    start
+    start_program
     come_up "$expected"
     if [ -n "$expected" ]; then
         # Taken over: arming it writes exactly the same alarm again.
-        click_on SpeedButton1
-        wait_for 5 sh -c "grep -qx 'PlanWeckzeit=$expected' '$ini'" ||
-            fail "taken over '$expected', armed '$(planned)'"
-        click_on SpeedButton1
-        wait_for 5 sh -c "grep -qx 'PlanWeckzeit=' '$ini'" || fail "disarming left '$(planned)'"
+        arm "^$expected\$" || fail "taken over '$expected', armed '$(planned)'"
+        disarm || fail "disarming left '$(planned)'"
         takeovers=$((takeovers + 1))
     else
         empties=$((empties + 1))
         # The entry may be empty (a first start or a cleared one): make one.
-        enter_alarm
+        enter_later_alarm
     fi
 done
 
-xdotool windowactivate --sync "$main" key --clearmodifiers ctrl+b
-wait_exit "$pid"
-[ "$exit_code" = 0 ] || fail "end gave $exit_code"
+quit_and_check
 check_file
 [ -z "$(planned)" ] || fail "orderly end left the planned alarm"
 echo "PASS: $done_cycles arm/disarm cycles, $kills kills: $takeovers alarms taken over, $empties starts with none on record"

@@ -6,9 +6,8 @@
 # keeps every line the program does not write.
 #
 #   odd_settings.sh PROGRAM
-here=$(dirname "$0")
-source "$here/lib.sh"
 app=$1
+source "$(dirname "$0")/lib.sh"
 
 start_window_manager
 
@@ -23,9 +22,8 @@ for kind in fifo dev-zero huge; do
         ;;
     esac
     before=$(stat -c '%F %s %Y %i' "$ini")
-    "$app" >>"$work/app.log" 2>&1 &
-    pid=$!
-    box=$(wait_window '^Tirilo \.\.\.$') || fail "$kind: no message"
+    start_program
+    wait_box '^Tirilo \.\.\.$' || fail "$kind: no message"
     press_return_on "$box" || fail "$kind: the message did not close"
     wait_exit "$pid"
     [ "$exit_code" = 1 ] || fail "$kind: the start ended with $exit_code"
@@ -39,12 +37,9 @@ done
 rm -f "$ini"
 printf '[TIRILO]\nDATUM=01.01.2020\n; meine Notizen\n[Loops]\nSpeakerloop=3\nSoundLoop=2\n''Speakerloop=7\nohne Gleichheitszeichen\n[PCSpeaker]\nP=1\n[Sound]\nS=0\n''[Crashdaten]\nPlanWeckzeit=\n\n; Ende' >"$ini"
 cp "$ini" "$work/kept.before"
-"$app" >>"$work/app.log" 2>&1 &
-pid=$!
-main=$(wait_window '^Tirilo \.\.\.$') || fail "kept: no main window"
-xdotool windowactivate --sync "$main" key --clearmodifiers ctrl+b
-wait_exit "$pid"
-[ "$exit_code" = 0 ] || fail "kept: the end gave $exit_code"
+start_program
+wait_main || fail "kept: no main window"
+quit_and_check "kept: the end gave"
 cmp "$ini" "$work/kept.before" || fail "kept: tirilo.ini changed: $(cat -A "$ini")"
 echo "ok: kept"
 echo "PASS"

@@ -5,8 +5,7 @@
 # Debian's policy (lintian, pedantic: no error, no warning); ships the
 # binary stripped with its debug symbols in a package of their own; and the
 # program in it starts and finds its files.
-here=$(dirname "$0")
-source "$here/lib.sh"
+source "$(dirname "$0")/lib.sh"
 build=$1
 checks=${2:-policy} # policy, or start-only for a sanitizer build
 
@@ -38,7 +37,7 @@ done
 
 dpkg-deb -x "$deb" "$work/root"
 dpkg-deb -x "$ddeb" "$work/dbgsym"
-program="$work/root/usr/bin/tirilo"
+app="$work/root/usr/bin/tirilo"
 
 if [ "$checks" = policy ]; then
     echo "lintian --pedantic:"
@@ -48,9 +47,9 @@ if [ "$checks" = policy ]; then
     [ -s "$work/lintian.log" ] || echo "  (no tags)"
 
     # Stripped, with the symbols apart under the binary's build id.
-    readelf -S "$program" | grep -qE '\.(symtab|debug_info) ' &&
+    readelf -S "$app" | grep -qE '\.(symtab|debug_info) ' &&
         fail "the packaged program is not stripped"
-    build_id=$(readelf -n "$program" | sed -n 's/.*Build ID: //p')
+    build_id=$(readelf -n "$app" | sed -n 's/.*Build ID: //p')
     [ -n "$build_id" ] || fail "the packaged program has no build id"
     symbols="$work/dbgsym/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug"
     readelf -S "$symbols" 2>/dev/null | grep -q '\.debug_info ' ||
@@ -70,10 +69,7 @@ appstreamcli validate-tree --pedantic --strict --no-net "$work/root" ||
     fail "the app-store metadata of the installed tree is not valid"
 
 start_window_manager
-"$program" >>"$work/app.log" 2>&1 &
-pid=$!
-main=$(wait_window '^Tirilo \.\.\.$') || fail "the packaged program shows no window"
-xdotool windowactivate --sync "$main" key --clearmodifiers ctrl+b
-wait_exit "$pid"
-[ "$exit_code" = 0 ] || fail "the packaged program ended with $exit_code"
+start_program
+wait_main || fail "the packaged program shows no window"
+quit_and_check "the packaged program ended with"
 echo PASS

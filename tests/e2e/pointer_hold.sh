@@ -22,8 +22,7 @@ mode=$2
 if [ "$mode" = scaled ]; then
     export QT_SCALE_FACTOR=2
 fi
-here=$(dirname "$0")
-source "$here/lib.sh"
+source "$(dirname "$0")/lib.sh"
 
 case $mode in
 undecorated)
@@ -41,14 +40,10 @@ esac
 if [ "$mode" = gnome ]; then
     start_window_manager mutter || fail "mutter did not start"
 else
-    openbox --sm-disable "${openbox_args[@]}" >>"$work/openbox.log" 2>&1 &
-    wait_for 10 sh -c "xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -q '(WINDOW)'" ||
-        fail "window manager did not start"
+    start_window_manager openbox "${openbox_args[@]}" || fail "window manager did not start"
 fi
 if [ "$mode" = tray ] || [ "$mode" = scaled ]; then
-    trayer --edge bottom --align right --SetDockType true --widthtype pixel --width 64 \
-        --height 32 >/dev/null 2>&1 &
-    wait_for 10 sh -c 'xdotool search --name ^panel$ >/dev/null 2>&1' || fail "no tray host"
+    start_tray_host || fail "no tray host"
 fi
 
 # Chords enough to ring until the stop click, so that the alarm is still
@@ -61,47 +56,38 @@ if [ "$mode" = errorbox ]; then
         fail "no mu-law wave"
 fi
 
-libfaketime=$(ls /usr/lib/*/faketime/libfaketime.so.1 | head -n1)
-LD_PRELOAD="$libfaketime" FAKETIME="@2026-12-16 10:03:27 x60" FAKETIME_DONT_FAKE_MONOTONIC=1 \
-    "$app" >>"$work/app.log" 2>&1 &
-pid=$!
-main=$(wait_window '^Tirilo \.\.\.$') || fail "no main window"
-client_origin "$main"
+start_program --at "2026-12-16 10:03:27" --real-timers
+wait_main || fail "no main window"
 enter_alarm
-click_on SpeedButton1
-wait_for 5 sh -c "grep -q '^PlanWeckzeit=16.12.2026 ' '$ini'" || fail "not armed"
+arm '^16.12.2026 ' || fail "not armed"
 
 case $mode in
 tray | taskbar | scaled)
     # Hidden: to the tray where there is one, else minimised to the taskbar.
-    click_on SpeedButton2
-    wait_for 5 sh -c "! xwininfo -id $main | grep -q IsViewable" || fail "window not hidden"
+    hide || fail "window not hidden"
     ;;
 gnome)
     # Mutter keeps a minimised window mapped (for its previews): the state
     # tells.
-    xdotool windowactivate --sync "$main" key --clearmodifiers ctrl+i
-    wait_for 10 sh -c "xprop -id $main WM_STATE | grep -q Iconic" ||
+    keys ctrl+i
+    iconic() { xprop -id "$main" WM_STATE | grep -q Iconic; }
+    wait_for 10 iconic ||
         fail "window not minimised: $(xprop -id "$main" WM_STATE _NET_WM_STATE | tr '\n' ' ')"
     ;;
 esac
 case $mode in
 offscreen)
     xdotool windowmove "$main" 900 680
-    wait_for 5 sh -c "xwininfo -id $main | grep -q 'Absolute upper-left X: *90[0-9]'" ||
+    wait_for 5 window_at "$main" '^90[0-9]$' . ||
         fail "the window was not moved partly off the screen"
     ;;
 dialog)
     # The about box, through the menu: the one dialog open while armed.
-    shown=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l)
-    xdotool windowactivate --sync "$main" key --clearmodifiers alt+h
-    wait_for 5 sh -c "[ \$(xdotool search --onlyvisible --pid $pid 2>/dev/null | wc -l) -gt $shown ]" ||
-        fail "the help menu did not open"
-    xdotool key --clearmodifiers f
-    settings=$(wait_window '^Tirilo \.\.\.  Info$') || fail "no about box"
+    open_about || fail "no about box"
+    about=$box
     ;;
 esac
-xdotool mousemove 5 5
+pointer_away
 
 # Where the pointer goes from here to the firing, sampled all along.
 trail=""
@@ -114,7 +100,7 @@ tray | taskbar | gnome | scaled)
 esac
 
 # The firing: on the alarm button of the window where it now is.
-wait_pointer_at 40 SpeedButton1 ||
+fire_wait 40 ||
     fail "alarm did not fire on the alarm button: pointer at $(pointer), button at $(at SpeedButton1)"
 screenshot "$work/fired.png"
 if [ -n "$trail" ]; then
@@ -130,27 +116,20 @@ fi
 case $mode in
 offscreen)
     client_origin "$main"
-    eval "$(xwininfo -id "$main" | sed -n 's/.*Absolute upper-left X: */wx=/p; s/.*Absolute upper-left Y: */wy=/p; s/.*Width: */ww=/p; s/.*Height: */wh=/p')"
     ((wx >= 0 && wy >= 0 && wx + ww <= 1024 && wy + wh <= 768)) ||
         fail "the window is not wholly on the screen: ${ww}x${wh}+${wx}+${wy}"
     ;;
 dialog)
-    wait_for 5 sh -c "! xwininfo -id $settings 2>/dev/null | grep -q IsViewable" ||
+    wait_for 5 not viewable "$about" ||
         fail "the about box is still open at the alarm"
     ;;
 errorbox)
-    box=""
-    for _ in $(seq 50); do
-        box=$(xdotool search --onlyvisible --name '^Tirilo \.\.\.$' 2>/dev/null | grep -vx "$main" | head -n1) || true
-        [ -n "$box" ] && break
-        sleep 0.1
-    done
-    [ -n "$box" ] || fail "no error box for the drum roll"
+    wait_error_box 5 || fail "no error box for the drum roll"
     # Placed by the window manager after it appeared; the held rectangle
     # follows it, so its corners become reachable.
     corners() {
-        eval "$(xwininfo -id "$box" | sed -n 's/.*Absolute upper-left X: */bx=/p; s/.*Absolute upper-left Y: */by=/p; s/.*Width: */bw=/p; s/.*Height: */bh=/p')"
-        reaches $((bx + 2)) $((by + 2)) && reaches $((bx + bw - 3)) $((by + bh - 3))
+        geometry_of "$box" &&
+            reaches $((wx + 2)) $((wy + 2)) && reaches $((wx + ww - 3)) $((wy + wh - 3))
     }
     wait_for 5 corners || fail "error box corners out of reach: pointer at $(pointer)"
     press_return_on "$box" || fail "the error box did not close"
@@ -158,35 +137,24 @@ errorbox)
 esac
 if [ "$mode" = moved ]; then
     xdotool windowmove "$main" 400 300
-    wait_for 5 sh -c "xwininfo -id $main | grep -q 'Absolute upper-left X: *40[0-9]'" ||
+    wait_for 5 window_at "$main" '^40[0-9]$' . ||
         fail "the window manager did not move the window"
-    wait_pointer_at 5 SpeedButton1 || fail "pointer not on the moved alarm button: $(pointer)"
+    fire_wait 5 || fail "pointer not on the moved alarm button: $(pointer)"
 fi
 pointer_held || fail "pointer left the window: $(pointer)"
 # The whole clear button is in reach: both its far corners.
-for corner in "164 84" "196 111"; do
-    c=($corner)
-    x=$((ox + c[0] * scale)) y=$((oy + c[1] * scale))
-    xdotool mousemove --sync $x $y 2>/dev/null || xdotool mousemove $x $y
-    [ "$(pointer)" = "$x $y" ] ||
-        fail "clear button corner $corner out of reach: pointer at $(pointer)"
-done
+in_reach SpeedButton2 || fail "clear button corner $out_of_reach out of reach: pointer at $(pointer)"
 
 # The stop click; the end of the sounds puts the pointer on the clear
 # button, and a click there frees it. Mutter's compositing on a loaded
 # machine can starve the sound server until the chords count as lost, so
 # that the alarm ends by itself, before the stop click or during it: there
 # the clear click alone is checked.
-click_on SpeedButton1
+stop
 if ! wait_pointer_at $([ "$mode" = gnome ] && echo 10 || echo 30) SpeedButton2; then
     [ "$mode" = gnome ] || fail "pointer not on the clear button at the end: $(pointer)"
 fi
-click_on SpeedButton2
-xdotool mousemove 0 0
-wait_for 3 sh -c '[ "$(xdotool getmouselocation --shell | sed -n "s/^X=//p")" = 0 ]' ||
-    fail "pointer still held after the clear click: $(pointer)"
+clear_alarm || fail "pointer still held after the clear click: $(pointer)"
 
-xdotool windowactivate --sync "$main" key --clearmodifiers ctrl+b
-wait_exit "$pid"
-[ "$exit_code" = 0 ] || fail "end gave $exit_code"
+quit_and_check
 echo PASS

@@ -8,14 +8,13 @@
 # (Xvfb's cannot shrink). Run under with-audio.sh.
 #
 #   screen_change.sh PROGRAM
-here=$(dirname "$0")
 app=$1
 xorg=/usr/lib/xorg/Xorg
 [ -x "$xorg" ] || xorg=$(command -v Xorg)
 
 # A free display and an X server of our own on it; lib.sh's cleanup ends it
 # with the other jobs.
-source "$here/lib.sh"
+source "$(dirname "$0")/lib.sh"
 cat >"$work/xorg.conf" <<'CONF'
 Section "ServerFlags"
     Option "AutoAddDevices" "false"
@@ -66,17 +65,12 @@ start_window_manager
 
 # Chords enough to ring until the stop click.
 printf '[Loops]\nSpeakerloop=255\n' >"$ini"
-libfaketime=$(ls /usr/lib/*/faketime/libfaketime.so.1 | head -n1)
-LD_PRELOAD="$libfaketime" FAKETIME="@2026-12-16 10:03:27 x60" FAKETIME_DONT_FAKE_MONOTONIC=1 \
-    "$app" >>"$work/app.log" 2>&1 &
-pid=$!
-main=$(wait_window '^Tirilo \.\.\.$') || fail "no main window"
-client_origin "$main"
+start_program --at "2026-12-16 10:03:27" --real-timers
+wait_main || fail "no main window"
 enter_alarm
-click_on SpeedButton1
-wait_for 5 sh -c "grep -q '^PlanWeckzeit=16.12.2026 ' '$ini'" || fail "not armed"
-xdotool mousemove 5 5
-wait_pointer_at 40 SpeedButton1 || fail "the alarm did not fire on the alarm button: $(pointer)"
+arm '^16.12.2026 ' || fail "not armed"
+pointer_away
+fire_wait 40 || fail "the alarm did not fire on the alarm button: $(pointer)"
 pointer_held || fail "the pointer is not held at the alarm: $(pointer)"
 
 xrandr -s 640x480 || fail "xrandr could not change the screen"
@@ -84,33 +78,18 @@ xrandr -s 640x480 || fail "xrandr could not change the screen"
 
 # wholly_on_screen: the window with its frame lies within 640x480.
 wholly_on_screen() {
-    local info left right top bottom x y w h
-    info=$(xwininfo -id "$main")
-    read -r left right top bottom <<<"$(xprop -id "$main" _NET_FRAME_EXTENTS |
-        sed -n 's/.*= *//p' | tr -d ',')"
-    x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
-    y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
-    w=$(sed -n 's/.*Width: *//p' <<<"$info")
-    h=$(sed -n 's/.*Height: *//p' <<<"$info")
-    ((x - ${left:-0} >= 0 && y - ${top:-0} >= 0 &&
-        x + w + ${right:-0} <= 640 && y + h + ${bottom:-0} <= 480))
+    framed_geometry_of "$main" &&
+        ((fx >= 0 && fy >= 0 && fx + fw <= 640 && fy + fh <= 480))
 }
 wait_for 10 wholly_on_screen || fail "the window is not wholly on the screen: $(xwininfo -id "$main" | grep -E 'Absolute|Width|Height' | tr -s ' \n' ' ')"
-wait_pointer_at 10 SpeedButton1 || fail "the pointer did not follow the stop button: $(pointer), button at $(at SpeedButton1)"
+fire_wait 10 || fail "the pointer did not follow the stop button: $(pointer), button at $(at SpeedButton1)"
 client_origin "$main"
 pointer_held || fail "the pointer left the window: $(pointer)"
-for corner in "164 84" "196 111"; do
-    c=($corner)
-    reaches $((ox + c[0])) $((oy + c[1])) ||
-        fail "clear button corner $corner out of reach: pointer at $(pointer)"
-done
+in_reach SpeedButton2 || fail "clear button corner $out_of_reach out of reach: pointer at $(pointer)"
 echo "ok: the window and the held pointer on the smaller screen"
 
-click_on SpeedButton1
+stop
 wait_pointer_at 30 SpeedButton2 || fail "pointer not on the clear button at the end: $(pointer)"
-click_on SpeedButton2
-wait_for 3 pointer_free || fail "pointer still held after the clear click: $(pointer)"
-xdotool windowactivate --sync "$main" key --clearmodifiers ctrl+b
-wait_exit "$pid"
-[ "$exit_code" = 0 ] || fail "end gave $exit_code"
+clear_alarm || fail "pointer still held after the clear click: $(pointer)"
+quit_and_check
 echo PASS

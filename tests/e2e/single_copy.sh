@@ -9,9 +9,8 @@
 # code 1 without touching the settings file, not even on a first run.
 #
 #   single_copy.sh PROGRAM
-here=$(dirname "$0")
-source "$here/lib.sh"
 app=$1
+source "$(dirname "$0")/lib.sh"
 shots=${2:-.}/screenshots
 mkdir -p "$shots"
 
@@ -35,6 +34,20 @@ stacked_above() {
     done
     [ -n "$seen" ] || echo "(the window is not in the stacking list)"
 }
+# refused_above CASE [PREFIX...]: a second copy started is refused with its
+# message above every window, and ends with exit code 0 once it is closed.
+refused_above() {
+    local case=$1 above
+    shift
+    start_program --var second "$@"
+    wait_box '^Information$' || fail "$case: the second copy was not refused"
+    above=$(stacked_above "$box")
+    [ -z "$above" ] || fail "$case: the message is not above every window; above it: $above"
+    screenshot "$shots/second-copy-$case.png"
+    press_return_on "$box" || fail "$case: the box did not close"
+    wait_exit "$second"
+    [ "$exit_code" = 0 ] || fail "$case: the refused copy ended with $exit_code"
+}
 # runtime_as KIND: a fresh runtime folder as the case has it.
 runtime_as() {
     local dir="$work/run-$1"
@@ -50,28 +63,18 @@ runtime_as() {
 
 for kind in missing unwritable file lock-folder lock-link; do
     runtime_as "$kind"
-    "${ordinary[@]}" "$app" >>"$work/app.log" 2>&1 &
-    first=$!
-    main=$(wait_window '^Tirilo \.\.\.$') || fail "$kind: the first copy showed no window"
+    start_program "${ordinary[@]}"
+    wait_main || fail "$kind: the first copy showed no window"
     # The record of an armed alarm that the refused copy must leave alone.
     sed -i 's/^PlanWeckzeit=.*/PlanWeckzeit=24.12.2030 07:00:00/' "$ini"
     cp "$ini" "$work/before.ini"
 
-    "${ordinary[@]}" "$app" >>"$work/app.log" 2>&1 &
-    second=$!
-    box=$(wait_window '^Information$') || fail "$kind: the second copy was not refused"
-    above=$(stacked_above "$box")
-    [ -z "$above" ] || fail "$kind: the message is not above every window; above it: $above"
-    press_return_on "$box" || fail "$kind: the box did not close"
-    wait_exit "$second"
-    [ "$exit_code" = 0 ] || fail "$kind: the refused copy ended with $exit_code"
+    refused_above "$kind" "${ordinary[@]}"
     cmp -s "$ini" "$work/before.ini" || fail "$kind: the refused copy changed tirilo.ini"
-    kill -0 "$first" || fail "$kind: the first copy died"
+    alive || fail "$kind: the first copy died"
 
     sed -i 's/^PlanWeckzeit=.*/PlanWeckzeit=/' "$ini"
-    xdotool windowactivate --sync "$main" key --clearmodifiers ctrl+b
-    wait_exit "$first"
-    [ "$exit_code" = 0 ] || fail "$kind: the first copy ended with $exit_code"
+    quit_and_check "$kind: the first copy ended with"
     [ ! -e "$work/not-to-be-made" ] || fail "$kind: the lock followed a link"
     echo "ok: $kind"
 done
@@ -85,36 +88,21 @@ export XDG_RUNTIME_DIR="$work/run-private"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 for hidden in taskbar tray; do
     if [ "$hidden" = tray ]; then
-        trayer --edge bottom --align right --SetDockType true --widthtype pixel --width 64 \
-            --height 32 >/dev/null 2>&1 &
-        wait_for 10 sh -c 'xdotool search --name ^panel$ >/dev/null 2>&1' || fail "no tray host"
+        start_tray_host || fail "no tray host"
     fi
-    "$app" >>"$work/app.log" 2>&1 &
-    first=$!
-    main=$(wait_window '^Tirilo \.\.\.$') || fail "$hidden: the first copy showed no window"
-    client_origin "$main"
+    start_program
+    wait_main || fail "$hidden: the first copy showed no window"
     enter_alarm
-    click_on SpeedButton1
-    wait_for 5 sh -c "grep -q '^PlanWeckzeit=..' '$ini'" || fail "$hidden: not armed"
-    click_on SpeedButton2
-    wait_for 5 sh -c "! xwininfo -id $main | grep -q IsViewable" ||
-        fail "$hidden: the armed window was not hidden"
+    arm '^..' || fail "$hidden: not armed"
+    hide || fail "$hidden: the armed window was not hidden"
     cp "$ini" "$work/before.ini"
 
-    "$app" >>"$work/app.log" 2>&1 &
-    second=$!
-    box=$(wait_window '^Information$') || fail "$hidden: the second copy was not refused"
-    above=$(stacked_above "$box")
-    [ -z "$above" ] || fail "$hidden: the message is not above every window; above it: $above"
-    screenshot "$shots/second-copy-$hidden.png"
-    press_return_on "$box" || fail "$hidden: the box did not close"
-    wait_exit "$second"
-    [ "$exit_code" = 0 ] || fail "$hidden: the refused copy ended with $exit_code"
+    refused_above "$hidden"
     # Whatever the refused copy might have sent went out before its message
     # was shown, long before the message was found and closed.
-    ! xwininfo -id "$main" | grep -q IsViewable ||
+    ! viewable "$main" ||
         fail "$hidden: the first copy's window came out of the $hidden"
-    kill -0 "$first" || fail "$hidden: the first copy died"
+    alive || fail "$hidden: the first copy died"
     cmp -s "$ini" "$work/before.ini" || fail "$hidden: the alarm did not stay armed as it was"
     [ -z "$(find "$XDG_RUNTIME_DIR" -type s)" ] ||
         fail "$hidden: something listens in the runtime folder: $(find "$XDG_RUNTIME_DIR" -type s)"
@@ -122,8 +110,7 @@ for hidden in taskbar tray; do
 
     # The armed copy cannot be ended from outside but by a signal; its
     # planned alarm is emptied so the next start finds none.
-    kill -9 "$first"
-    wait "$first" 2>/dev/null || true
+    kill_program
     sed -i 's/^PlanWeckzeit=.*/PlanWeckzeit=/' "$ini"
 done
 
@@ -140,9 +127,8 @@ for run in record first-run; do
     if [ "$run" = first-run ]; then
         rm "$ini"
     fi
-    "${ordinary[@]}" "$app" >>"$work/app.log" 2>&1 &
-    pid=$!
-    box=$(wait_window '^Tirilo \.\.\.$') || fail "$run: no message without a lock"
+    start_program "${ordinary[@]}"
+    wait_box '^Tirilo \.\.\.$' || fail "$run: no message without a lock"
     screenshot "$shots/no-lock.png"
     press_return_on "$box" || fail "$run: the message did not close"
     wait_exit "$pid"

@@ -5,9 +5,8 @@
 # - with no X server at all, it starts on Qt's Wayland platform, says once
 #   that the pointer cannot be held there, maps its main window and keeps
 #   running.
-here=$(dirname "$0")
-source "$here/lib.sh"
-program=$1
+app=$1
+source "$(dirname "$0")/lib.sh"
 unset QT_QPA_PLATFORM
 x_display=$DISPLAY
 unset DISPLAY
@@ -23,19 +22,15 @@ export WAYLAND_DISPLAY=tirilo-wayland
 # With an X server: on it, as before, and no word about the pointer.
 export DISPLAY=$x_display
 start_window_manager
-"$program" >"$work/app.log" 2>&1 &
-pid=$!
-main=$(wait_window '^Tirilo \.\.\.$') || fail "no window on the X server beside Wayland"
+start_program
+wait_main || fail "no window on the X server beside Wayland"
 grep -q 'Mauszeiger' "$work/app.log" && fail "a word about the pointer on X"
-xdotool windowactivate --sync "$main" key --clearmodifiers ctrl+b
-wait_exit "$pid"
-[ "$exit_code" = 0 ] || fail "the program on X ended with $exit_code"
+quit_and_check "the program on X ended with"
 unset DISPLAY
 
 # Without an X server: on Wayland.
 # The client's side of the protocol shows what the window does.
-WAYLAND_DEBUG=client "$program" >"$work/wayland.log" 2>&1 &
-pid=$!
+WAYLAND_DEBUG=client start_program --log "$work/wayland.log"
 log() { grep -aE "$1" "$work/wayland.log"; }
 shown() {
     log 'xdg_toplevel@[0-9]+\.set_title\("Tirilo \.\.\."\)' >/dev/null &&

@@ -10,6 +10,7 @@
 #include <FeedbackSounds.h>
 #include <Globals.h>
 #include <SoundRun.h>
+#include <SpeakerThreadHandling.h>
 #include <WavePlayer.h>
 #include <speaker.h>
 
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <iostream>
 #include <sys/types.h>
@@ -187,6 +189,40 @@ TEST_F(FrozenServer, ThatStaysFrozenTheRunEndsAsWithALostServer)
     listen(run);
     ASSERT_NO_FATAL_FAILURE(StartFrozen(run));
     EXPECT_TRUE(RunEventsUntil([&] { return ends == 1; }, 20000)) << ends << " ends";
+}
+
+// A server that answers a moment late, as one on a busy machine does when
+// the chords make their stream: the chord is heard whole, only later.
+TEST_F(FrozenServer, ThatAnswersAMomentLateTheChordIsHeardWhole)
+{
+    SpeakerLoops = 1;
+    for (std::size_t i = 0; i < 4; ++i) {
+        ToneFrequency[i] = DefaultToneFrequency[i];
+        ToneDuration[i] = DefaultToneDuration[i];
+    }
+    SinkRecorder recorder;
+    ASSERT_EQ(recorder.Start(), QString());
+    std::atomic<bool> ended{false};
+    {
+        ASSERT_EQ(kill(TheServer(), SIGSTOP), 0);
+        TSpeakerThread thread([&] { ended = true; });
+        // The delay itself is what this case is about, not a wait for a state.
+        RunEventsUntil([] { return false; }, 300);
+        ASSERT_EQ(kill(TheServer(), SIGCONT), 0);
+        ASSERT_TRUE(RunEventsUntil([&] { return ended.load(); }, 5000));
+    }
+    const Samples heard = recorder.Stop(600);
+    const int threshold = Peak(heard) / 10;
+    ASSERT_GT(threshold, 0) << "the chord was not heard";
+    const std::vector<Span> sounding = Segments(heard, threshold, 3);
+    ASSERT_EQ(sounding.size(), 1u) << ::testing::PrintToString(sounding);
+    const std::vector<Tone> notes = Tones(heard, sounding.front());
+    ASSERT_EQ(notes.size(), 4u) << ::testing::PrintToString(notes);
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        EXPECT_NEAR(notes[i].frequency, DefaultToneFrequency[i], 0.02 * DefaultToneFrequency[i])
+            << "note " << i + 1;
+        EXPECT_NEAR(notes[i].span.LengthMs(), DefaultToneDuration[i], 20) << "note " << i + 1;
+    }
 }
 
 TEST_F(ServerLoss, AnAlarmWhoseSoundServerDiesStillEnds)
