@@ -195,10 +195,10 @@ TEST_F(FrozenServer, ThatStaysFrozenTheRunEndsAsWithALostServer)
 // the chords make their stream: the chord is heard whole, only later.
 TEST_F(FrozenServer, ThatAnswersAMomentLateTheChordIsHeardWhole)
 {
-    SpeakerLoops = 1;
+    MutableSettings().SpeakerLoops = 1;
     for (std::size_t i = 0; i < 4; ++i) {
-        ToneFrequency[i] = DefaultToneFrequency[i];
-        ToneDuration[i] = DefaultToneDuration[i];
+        MutableSettings().ToneFrequency[i] = DefaultToneFrequency[i];
+        MutableSettings().ToneDuration[i] = DefaultToneDuration[i];
     }
     SinkRecorder recorder;
     ASSERT_EQ(recorder.Start(), QString());
