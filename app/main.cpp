@@ -57,14 +57,6 @@ QString noLockMessage(const std::vector<std::string>& folders)
 
 int main(int argc, char* argv[])
 {
-    // On a Wayland desktop the window runs through XWayland where the session
-    // offers it: only there can it stay on top, come to the front by itself
-    // and hold the pointer. Without an X server it runs on Qt's own Wayland
-    // platform, where the compositor decides about the pointer.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
-        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "wayland" : "xcb");
-    }
     platform::PrepareStartEnvironment();
     platform::FontWarmup fontWarmup;
     // The sound server's answer to "is there an output?" is on its way while
@@ -141,7 +133,10 @@ int main(int argc, char* argv[])
     RemoveAutostartEntry();
     FreeGlyphs();
     // The speaker unit: a chord still playing ends with its chord, then the
-    // speaker is silenced.
+    // speaker is silenced. The window, destroyed last, lets go of the run
+    // first.
+    window->ReleaseSounds();
+    services.sounds = nullptr;
     soundRun.reset();
     SpeakerOff();
     try {

@@ -9,7 +9,6 @@
 // drum roll's player, the tone synthesiser and the feedback sounds are the
 // program's own. Prints figures; passes or fails on nothing.
 
-#include <AlarmState.h>
 #include <AudioOutputs.h>
 #include <ClockHandling.h>
 #include <EventGuard.h>
@@ -117,9 +116,9 @@ public:
         SetClockSource([this] { return now_; });
         SetAudioOutputCounter(&platform::CountAudioOutputs);
         LoadSettings();
-        MaxHours = 11;
-        SoundLoops = 1;
-        SpeakerLoops = 1;
+        MutableSettings().MaxHours = 11;
+        MutableSettings().SoundLoops = 1;
+        MutableSettings().SpeakerLoops = 1;
         player_ = MakeWavePlayer();
         feedback_ = MakeFeedbackSounds();
         run_ = std::make_unique<TSoundRun>(*player_, feedback_.get());
@@ -159,8 +158,8 @@ public:
     // that tick to the first sound, and the run's end awaited.
     std::optional<double> Fire(bool withSound, bool withSpeaker)
     {
-        SoundEnabled = withSound;
-        SpeakerEnabled = withSpeaker;
+        MutableSettings().SoundEnabled = withSound;
+        MutableSettings().SpeakerEnabled = withSpeaker;
         now_ = At(10, 3, 27, 500);
         QTest::mouseDClick(window_->EditMin, Qt::LeftButton);
         QTest::mouseClick(window_->SpeedButton1, Qt::LeftButton);
@@ -170,7 +169,7 @@ public:
         window_->TimerTimer();
         const std::optional<double> heard = heardAfter(tick, 1000);
         // The run ends by itself once both sources have played out.
-        RunEventsUntil([] { return !Ringing; }, 20000);
+        RunEventsUntil([this] { return !window_->flags.Ringing; }, 20000);
         quiet(300);
         // The stop click that ends the ringing window's alarm; then cleared.
         QTest::mouseClick(window_->SpeedButton2, Qt::LeftButton);
@@ -184,8 +183,8 @@ public:
     std::pair<std::optional<double>, std::optional<double>> FireOnTheSecond()
     {
         using Wall = std::chrono::system_clock;
-        SoundEnabled = true;
-        SpeakerEnabled = true;
+        MutableSettings().SoundEnabled = true;
+        MutableSettings().SpeakerEnabled = true;
         ResetClockSource();
         QTest::mouseDClick(window_->EditMin, Qt::LeftButton);
         QTest::mouseClick(window_->SpeedButton1, Qt::LeftButton);
@@ -195,11 +194,12 @@ public:
         const auto wallNow = Wall::now();
         const std::int64_t wallMs = platform::WallClockNowMs();
         const std::int64_t alarmMs = (wallMs / 1000 + 2) * 1000 + 500;
-        AlarmTime = TimeAdd(Now(), static_cast<double>(alarmMs - wallMs) / 86'400'000.0);
+        window_->entry.AlarmTime =
+            TimeAdd(Now(), static_cast<double>(alarmMs - wallMs) / 86'400'000.0);
         const std::int64_t dueMs = (alarmMs / 1000 + 1) * 1000;
         const auto due = steadyNow + std::chrono::milliseconds(dueMs - wallMs);
         pointer_.movedAt.reset();
-        RunEventsUntil([] { return Ringing; }, 5000);
+        RunEventsUntil([this] { return window_->flags.Ringing; }, 5000);
         std::optional<double> pointerMs;
         if (pointer_.movedAt) {
             pointerMs =
@@ -208,7 +208,7 @@ public:
                     .count();
         }
         const std::optional<double> heard = heardAfter(due, 1000);
-        RunEventsUntil([] { return !Ringing; }, 20000);
+        RunEventsUntil([this] { return !window_->flags.Ringing; }, 20000);
         window_->Timer->stop();
         quiet(300);
         QTest::mouseClick(window_->SpeedButton2, Qt::LeftButton);
@@ -348,7 +348,7 @@ int main(int argc, char* argv[])
     Figures turns{"wall clock's second -> tick", bench.ClockTurns(20)};
 
     std::printf("\nfirst audible sample on the null sink's recording (%s)\n",
-                SoundCardPresent ? "wave output present" : "no wave output");
+                Config.SoundCardPresent ? "wave output present" : "no wave output");
     for (const Figures* f : {&both, &roll, &chords, &refused}) {
         f->print();
     }

@@ -2,12 +2,6 @@
 
 #include "Globals.h"
 
-// Never reset after start: clearing the entry empties the fields, and an
-// empty field, not a zero value, is what marks a first entry.
-TDateTime AlarmTime = 0;
-TDateTime BaseTime = 0;
-TDateTime Duration = 0;
-
 namespace {
 
 constexpr std::int64_t MsPerDay = 86'400'000;
@@ -31,24 +25,6 @@ TDateTime LongestSpanOf(std::uint16_t maxHours)
 {
     return MakeTime(maxHours, 0, 0, 0);
 }
-
-// One reading of the clock and of MaxHours per operation, so the limits of a
-// step cannot disagree with each other when a minute turns over mid-step.
-struct Limits
-{
-    Limits() : Limits(Now(), MaxHours.load()) {}
-
-    Limits(TDateTime now, std::uint16_t hours)
-        : maxHours(hours), floor(MinuteFloor(now, 0)), earliestAlarm(MinuteFloor(now, 1)),
-          latestAlarm(TimeAdd(floor, LongestSpanOf(hours)))
-    {
-    }
-
-    std::uint16_t maxHours;
-    TDateTime floor;
-    TDateTime earliestAlarm;
-    TDateTime latestAlarm;
-};
 
 } // namespace
 
@@ -103,7 +79,7 @@ bool TimeReached(TDateTime x)
 
 TDateTime LongestSpan()
 {
-    return LongestSpanOf(MaxHours.load());
+    return LongestSpanOf(Config.MaxHours.load());
 }
 
 TDateTime ShortestSpan()
@@ -111,180 +87,186 @@ TDateTime ShortestSpan()
     return OneMinute();
 }
 
+Limits::Limits(TDateTime now, std::uint16_t hours)
+    : maxHours(hours), floor(MinuteFloor(now, 0)), earliestAlarm(MinuteFloor(now, 1)),
+      latestAlarm(TimeAdd(floor, LongestSpanOf(hours))), longestSpan(LongestSpanOf(hours)),
+      shortestSpan(ShortestSpan())
+{
+}
+
+Limits CurrentLimits()
+{
+    return Limits(Now(), Config.MaxHours.load());
+}
+
 // The steps compare the exact doubles with no tolerance and add and subtract
 // through TimeAdd/TimeSub only, in the order written: a tolerance or a
 // reordered sum would move the limits by a millisecond now and then.
 
-void AlarmHourUp(bool& Refused)
+namespace {
+Step Refuse(const Entry& e)
 {
-    const Limits lim;
-    if (AlarmTime >= lim.latestAlarm) {
-        AlarmTime = lim.latestAlarm;
-        Refused = true;
-        return;
+    return {e, true};
+}
+} // namespace
+
+Step AlarmHourUp(Entry e, const Limits& lim)
+{
+    if (e.AlarmTime >= lim.latestAlarm) {
+        e.AlarmTime = lim.latestAlarm;
+        return Refuse(e);
     }
-    const TDateTime t = TimeAdd(AlarmTime, OneHour());
+    const TDateTime t = TimeAdd(e.AlarmTime, OneHour());
     if (SpanHours(TimeDiff(t, lim.earliestAlarm)) < lim.maxHours) {
-        AlarmTime = t;
-        return;
+        e.AlarmTime = t;
+        return {e};
     }
     // Near the top the hour step turns into ten-minute steps up to the limit.
-    const TDateTime u = TimeAdd(RoundDownMinutes(AlarmTime, 10), TenMinutes());
-    AlarmTime = u >= lim.latestAlarm ? lim.latestAlarm : u;
+    const TDateTime u = TimeAdd(RoundDownMinutes(e.AlarmTime, 10), TenMinutes());
+    e.AlarmTime = u >= lim.latestAlarm ? lim.latestAlarm : u;
+    return {e};
 }
 
-void AlarmHourDown(bool& Refused)
+Step AlarmHourDown(Entry e, const Limits& lim)
 {
-    const Limits lim;
-    if (AlarmTime <= lim.earliestAlarm) {
-        AlarmTime = lim.earliestAlarm;
-        Refused = true;
-        return;
+    if (e.AlarmTime <= lim.earliestAlarm) {
+        e.AlarmTime = lim.earliestAlarm;
+        return Refuse(e);
     }
-    const TDateTime t = TimeSub(AlarmTime, OneHour());
+    const TDateTime t = TimeSub(e.AlarmTime, OneHour());
     if (t > lim.earliestAlarm) {
-        AlarmTime = t;
-        return;
+        e.AlarmTime = t;
+        return {e};
     }
-    const TDateTime u = RoundUpMinutes(TimeSub(AlarmTime, TenMinutes()), 10);
-    AlarmTime = u > lim.earliestAlarm ? u : lim.earliestAlarm;
+    const TDateTime u = RoundUpMinutes(TimeSub(e.AlarmTime, TenMinutes()), 10);
+    e.AlarmTime = u > lim.earliestAlarm ? u : lim.earliestAlarm;
+    return {e};
 }
 
-void AlarmMinuteUp10(bool& Refused)
+Step AlarmMinuteUp10(Entry e, const Limits& lim)
 {
-    const Limits lim;
-    if (AlarmTime >= lim.latestAlarm) {
-        AlarmTime = lim.latestAlarm;
-        Refused = true;
-        return;
+    if (e.AlarmTime >= lim.latestAlarm) {
+        e.AlarmTime = lim.latestAlarm;
+        return Refuse(e);
     }
-    const TDateTime u = TimeAdd(RoundDownMinutes(AlarmTime, 10), TenMinutes());
-    AlarmTime = u >= lim.latestAlarm ? lim.latestAlarm : u;
+    const TDateTime u = TimeAdd(RoundDownMinutes(e.AlarmTime, 10), TenMinutes());
+    e.AlarmTime = u >= lim.latestAlarm ? lim.latestAlarm : u;
+    return {e};
 }
 
-void AlarmMinuteDown10(bool& Refused)
+Step AlarmMinuteDown10(Entry e, const Limits& lim)
 {
-    const Limits lim;
-    if (AlarmTime <= lim.earliestAlarm) {
-        AlarmTime = lim.earliestAlarm;
-        Refused = true;
-        return;
+    if (e.AlarmTime <= lim.earliestAlarm) {
+        e.AlarmTime = lim.earliestAlarm;
+        return Refuse(e);
     }
     // Subtract first, then round up: lands on the next lower multiple of ten.
-    const TDateTime u = RoundUpMinutes(TimeSub(AlarmTime, TenMinutes()), 10);
-    AlarmTime = u > lim.earliestAlarm ? u : lim.earliestAlarm;
+    const TDateTime u = RoundUpMinutes(TimeSub(e.AlarmTime, TenMinutes()), 10);
+    e.AlarmTime = u > lim.earliestAlarm ? u : lim.earliestAlarm;
+    return {e};
 }
 
-void AlarmMinuteInc(bool& Refused)
+Step AlarmMinuteInc(Entry e, const Limits& lim)
 {
-    const Limits lim;
-    const TDateTime t = TimeAdd(AlarmTime, OneMinute());
+    const TDateTime t = TimeAdd(e.AlarmTime, OneMinute());
     // Measured from the floor, not from the earliest alarm: on whole minutes
     // this stops one minute below the latest alarm.
     if (SpanHours(TimeDiff(t, lim.floor)) >= lim.maxHours) {
-        Refused = true;
-        return;
+        return Refuse(e);
     }
-    AlarmTime = t;
-    BaseTime = lim.floor;
-    Duration = TimeDiff(BaseTime, AlarmTime);
+    e.AlarmTime = t;
+    e.BaseTime = lim.floor;
+    e.Duration = TimeDiff(e.BaseTime, e.AlarmTime);
+    return {e};
 }
 
-void AlarmMinuteDec(bool& Refused)
+Step AlarmMinuteDec(Entry e, const Limits& lim)
 {
-    const Limits lim;
-    const TDateTime t = TimeSub(AlarmTime, OneMinute());
+    const TDateTime t = TimeSub(e.AlarmTime, OneMinute());
     if (lim.earliestAlarm >= t) {
-        Refused = true;
-        return;
+        return Refuse(e);
     }
-    AlarmTime = t;
-    BaseTime = lim.floor;
-    Duration = TimeDiff(BaseTime, AlarmTime);
+    e.AlarmTime = t;
+    e.BaseTime = lim.floor;
+    e.Duration = TimeDiff(e.BaseTime, e.AlarmTime);
+    return {e};
 }
 
-void DurationHourUp(bool& Refused)
+Step DurationHourUp(Entry e, const Limits& lim)
 {
-    const std::uint16_t maxHours = MaxHours.load();
-    const TDateTime longest = LongestSpanOf(maxHours);
-    if (Duration >= longest) {
-        Duration = longest;
-        Refused = true;
-        return;
+    if (e.Duration >= lim.longestSpan) {
+        e.Duration = lim.longestSpan;
+        return Refuse(e);
     }
-    const TDateTime t = TimeAdd(Duration, OneHour());
-    if (SpanHours(t) < maxHours) {
-        Duration = t;
-        return;
+    const TDateTime t = TimeAdd(e.Duration, OneHour());
+    if (SpanHours(t) < lim.maxHours) {
+        e.Duration = t;
+        return {e};
     }
-    const TDateTime u = TimeAdd(RoundDownMinutes(Duration, 10), TenMinutes());
-    Duration = u >= longest ? longest : u;
+    const TDateTime u = TimeAdd(RoundDownMinutes(e.Duration, 10), TenMinutes());
+    e.Duration = u >= lim.longestSpan ? lim.longestSpan : u;
+    return {e};
 }
 
-void DurationHourDown(bool& Refused)
+Step DurationHourDown(Entry e, const Limits& lim)
 {
-    const TDateTime shortest = ShortestSpan();
-    if (Duration <= shortest) {
-        Duration = shortest;
-        Refused = true;
-        return;
+    if (e.Duration <= lim.shortestSpan) {
+        e.Duration = lim.shortestSpan;
+        return Refuse(e);
     }
-    const TDateTime t = TimeSub(Duration, OneHour());
-    if (t > shortest) {
-        Duration = t;
-        return;
+    const TDateTime t = TimeSub(e.Duration, OneHour());
+    if (t > lim.shortestSpan) {
+        e.Duration = t;
+        return {e};
     }
-    const TDateTime u = TimeSub(RoundUpMinutes(Duration, 10), TenMinutes());
-    Duration = u > shortest ? u : shortest;
+    const TDateTime u = TimeSub(RoundUpMinutes(e.Duration, 10), TenMinutes());
+    e.Duration = u > lim.shortestSpan ? u : lim.shortestSpan;
+    return {e};
 }
 
-void DurationMinuteUp10(bool& Refused)
+Step DurationMinuteUp10(Entry e, const Limits& lim)
 {
-    const TDateTime longest = LongestSpan();
-    if (Duration >= longest) {
-        Duration = longest;
-        Refused = true;
-        return;
+    if (e.Duration >= lim.longestSpan) {
+        e.Duration = lim.longestSpan;
+        return Refuse(e);
     }
-    const TDateTime u = TimeAdd(RoundDownMinutes(Duration, 10), TenMinutes());
-    Duration = u >= longest ? longest : u;
+    const TDateTime u = TimeAdd(RoundDownMinutes(e.Duration, 10), TenMinutes());
+    e.Duration = u >= lim.longestSpan ? lim.longestSpan : u;
+    return {e};
 }
 
-void DurationMinuteDown10(bool& Refused)
+Step DurationMinuteDown10(Entry e, const Limits& lim)
 {
-    const TDateTime shortest = ShortestSpan();
-    if (Duration <= shortest) {
-        Duration = shortest;
-        Refused = true;
-        return;
+    if (e.Duration <= lim.shortestSpan) {
+        e.Duration = lim.shortestSpan;
+        return Refuse(e);
     }
     // Round up first, then subtract: lands on the next lower multiple of ten.
-    const TDateTime u = TimeSub(RoundUpMinutes(Duration, 10), TenMinutes());
-    Duration = u > shortest ? u : shortest;
+    const TDateTime u = TimeSub(RoundUpMinutes(e.Duration, 10), TenMinutes());
+    e.Duration = u > lim.shortestSpan ? u : lim.shortestSpan;
+    return {e};
 }
 
-void DurationMinuteInc(bool& Refused)
+Step DurationMinuteInc(Entry e, const Limits& lim)
 {
-    const Limits lim;
     // The base moves to the current minute even when the step is refused.
-    BaseTime = lim.floor;
-    const TDateTime t = TimeAdd(Duration, OneMinute());
+    e.BaseTime = lim.floor;
+    const TDateTime t = TimeAdd(e.Duration, OneMinute());
     if (SpanHours(t) >= lim.maxHours) {
-        Refused = true;
-        return;
+        return Refuse(e);
     }
-    Duration = t;
-    AlarmTime = TimeAdd(BaseTime, Duration);
+    e.Duration = t;
+    e.AlarmTime = TimeAdd(e.BaseTime, e.Duration);
+    return {e};
 }
 
-void DurationMinuteDec(bool& Refused)
+Step DurationMinuteDec(Entry e, const Limits& lim)
 {
-    const Limits lim;
-    BaseTime = lim.floor;
-    if (SpanMinutes(Duration) < 2) {
-        Refused = true;
-        return;
+    e.BaseTime = lim.floor;
+    if (SpanMinutes(e.Duration) < 2) {
+        return Refuse(e);
     }
-    Duration = TimeSub(Duration, OneMinute());
-    AlarmTime = TimeAdd(BaseTime, Duration);
+    e.Duration = TimeSub(e.Duration, OneMinute());
+    e.AlarmTime = TimeAdd(e.BaseTime, e.Duration);
+    return {e};
 }

@@ -9,6 +9,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <limits>
+#include <span>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -42,15 +44,6 @@ struct Range
     std::uint16_t low = 0, high = 0;
 };
 
-// The file is walked in three orders of its own, each a position in its
-// walk (0: not in it): the reads of LoadSettings, the writes of a first run
-// and the writes of SaveSettings. The range rules touch one value each,
-// after all reads, so they run in reading order.
-struct Order
-{
-    int read, firstRun, saved;
-};
-
 // One key of tirilo.ini.
 struct Setting
 {
@@ -60,24 +53,38 @@ struct Setting
     Kind kind;
     std::int32_t defaultValue;
     Range range;
-    Order order;
-    std::atomic<std::uint16_t>* number = nullptr; // Kind::Number
-    std::atomic<bool>* flag = nullptr;            // Kind::Flag
+    // Its field in Settings: a number, a note of the chord, or a flag.
+    std::atomic<std::uint16_t> Settings::*number = nullptr;
+    std::array<std::atomic<std::uint16_t>, 4> Settings::*notes = nullptr;
+    std::size_t note = 0;
+    std::atomic<bool> Settings::*flag = nullptr;
     // Read only when an audio output exists; without one the flag is false.
     bool onlyWithAudioOutput = false;
 };
 
 constexpr Setting Number(const char* section, const char* key, const char* savedKey,
-                         std::int32_t defaultValue, Range range, Order order,
-                         std::atomic<std::uint16_t>& variable)
+                         std::int32_t defaultValue, Range range,
+                         std::atomic<std::uint16_t> Settings::*field)
 {
-    return {section, key, savedKey, Kind::Number, defaultValue, range, order, &variable};
+    return {section, key, savedKey, Kind::Number, defaultValue, range, field};
 }
 
-constexpr Setting Flag(const char* section, const char* key, Order order,
-                       std::atomic<bool>& variable, bool onlyWithAudioOutput = false)
+constexpr Setting Note(const char* section, const char* key, std::int32_t defaultValue, Range range,
+                       std::array<std::atomic<std::uint16_t>, 4> Settings::*notes, std::size_t note)
 {
-    return {section, key, key, Kind::Flag, 1, {}, order, nullptr, &variable, onlyWithAudioOutput};
+    Setting s{section, key, nullptr, Kind::Number, defaultValue, range};
+    s.notes = notes;
+    s.note = note;
+    return s;
+}
+
+constexpr Setting Flag(const char* section, const char* key, std::atomic<bool> Settings::*field,
+                       bool onlyWithAudioOutput = false)
+{
+    Setting s{section, key, key, Kind::Flag, 1, {}};
+    s.flag = field;
+    s.onlyWithAudioOutput = onlyWithAudioOutput;
+    return s;
 }
 
 constexpr Range OrDefault(std::uint16_t low, std::uint16_t high)
@@ -99,52 +106,109 @@ constexpr const char* FirstRunMarker = "TIRILO";
 // they are; keys are matched without regard to case, so they are one key.
 // clang-format off
 constexpr std::array<Setting, 15> SettingsTable{{
-    //     section         key read       key saved      default                  range                  read first saved  variable
-    Number("Frequenzen",   "F1",          nullptr,       DefaultToneFrequency[0], OrDefault(100, 4000), { 1,  2, 0}, ToneFrequency[0]),
-    Number("Frequenzen",   "F2",          nullptr,       DefaultToneFrequency[1], OrDefault(100, 4000), { 2,  3, 0}, ToneFrequency[1]),
-    Number("Frequenzen",   "F3",          nullptr,       DefaultToneFrequency[2], OrDefault(100, 4000), { 3,  4, 0}, ToneFrequency[2]),
-    Number("Frequenzen",   "F4",          nullptr,       DefaultToneFrequency[3], OrDefault(100, 4000), { 4,  5, 0}, ToneFrequency[3]),
-    Number("Dauer",        "D1",          nullptr,       DefaultToneDuration[0],  OrDefault(50, 1000),  { 5,  6, 0}, ToneDuration[0]),
-    Number("Dauer",        "D2",          nullptr,       DefaultToneDuration[1],  OrDefault(50, 1000),  { 6,  7, 0}, ToneDuration[1]),
-    Number("Dauer",        "D3",          nullptr,       DefaultToneDuration[2],  OrDefault(50, 1000),  { 7,  8, 0}, ToneDuration[2]),
-    Number("Dauer",        "D4",          nullptr,       DefaultToneDuration[3],  OrDefault(50, 1000),  { 8,  9, 0}, ToneDuration[3]),
-    Number("Loops",        "Speakerloop", "SpeakerLoop", 1,                       Clamped(1, 255),      { 9, 14, 1}, SpeakerLoops),
-    Flag(  "PCSpeaker",    "P",                                                                         {10, 10, 2}, SpeakerEnabled),
-    Number("Loops",        "SoundLoop",   "SoundLoop",   1,                       Clamped(1, 255),      {11, 15, 5}, SoundLoops),
-    Flag(  "Sound",        "S",                                                                         {12, 11, 3}, SoundEnabled, true),
-    Number("MaxInStunden", "Max",         nullptr,       11,                      Clamped(2, 24),       {13, 12, 0}, MaxHours),
+    //     section         key read       key saved      default                  range                  field
+    Note(  "Frequenzen",   "F1",                         DefaultToneFrequency[0], OrDefault(100, 4000), &Settings::ToneFrequency, 0),
+    Note(  "Frequenzen",   "F2",                         DefaultToneFrequency[1], OrDefault(100, 4000), &Settings::ToneFrequency, 1),
+    Note(  "Frequenzen",   "F3",                         DefaultToneFrequency[2], OrDefault(100, 4000), &Settings::ToneFrequency, 2),
+    Note(  "Frequenzen",   "F4",                         DefaultToneFrequency[3], OrDefault(100, 4000), &Settings::ToneFrequency, 3),
+    Note(  "Dauer",        "D1",                         DefaultToneDuration[0],  OrDefault(50, 1000),  &Settings::ToneDuration, 0),
+    Note(  "Dauer",        "D2",                         DefaultToneDuration[1],  OrDefault(50, 1000),  &Settings::ToneDuration, 1),
+    Note(  "Dauer",        "D3",                         DefaultToneDuration[2],  OrDefault(50, 1000),  &Settings::ToneDuration, 2),
+    Note(  "Dauer",        "D4",                         DefaultToneDuration[3],  OrDefault(50, 1000),  &Settings::ToneDuration, 3),
+    Number("Loops",        "Speakerloop", "SpeakerLoop", 1,                       Clamped(1, 255),      &Settings::SpeakerLoops),
+    Flag(  "PCSpeaker",    "P",                                                                         &Settings::SpeakerEnabled),
+    Number("Loops",        "SoundLoop",   "SoundLoop",   1,                       Clamped(1, 255),      &Settings::SoundLoops),
+    Flag(  "Sound",        "S",                                                                         &Settings::SoundEnabled, true),
+    Number("MaxInStunden", "Max",         nullptr,       11,                      Clamped(2, 24),       &Settings::MaxHours),
     // Not settings: the first-run marker (that its section holds a key) and the planned alarm.
-    {FirstRunMarker,       "DATUM",       nullptr,       Kind::FirstRunDate, 0,   {},                   { 0,  1, 0}},
-    {CrashSection,         CrashKey,      CrashKey,      Kind::EmptyText,    0,   {},                   { 0, 13, 4}},
+    {FirstRunMarker,       "DATUM",       nullptr,       Kind::FirstRunDate, 0,   {}},
+    {CrashSection,         CrashKey,      CrashKey,      Kind::EmptyText,    0,   {}},
 }};
 // clang-format on
 
-// The default of a setting's variable, from its row.
-constexpr std::int32_t DefaultOf(const void* variable)
+// The file is walked in three orders of its own, by key (a saved key by its
+// saved spelling): the reads of LoadSettings, the writes of a first run and
+// the writes of SaveSettings. The range rules touch one value each, after
+// all reads.
+using KeyOrder = std::span<const std::string_view>;
+// clang-format off
+constexpr std::string_view ReadOrder[]{
+    "F1", "F2", "F3", "F4", "D1", "D2", "D3", "D4", "Speakerloop", "P", "SoundLoop", "S", "Max"};
+constexpr std::string_view FirstRunOrder[]{
+    "DATUM", "F1", "F2", "F3", "F4", "D1", "D2", "D3", "D4", "P", "S", "Max", CrashKey,
+    "Speakerloop", "SoundLoop"};
+constexpr std::string_view SavedOrder[]{"SpeakerLoop", "P", "S", CrashKey, "SoundLoop"};
+// clang-format on
+
+// Each name of an order is a key of the table, and every setting is read.
+constexpr bool NamesKeys(std::span<const std::string_view> order, bool savedKeys)
 {
-    for (const Setting& s : SettingsTable) {
-        if (s.number == variable || s.flag == variable) {
-            return s.defaultValue;
+    for (const std::string_view key : order) {
+        bool found = false;
+        for (const Setting& s : SettingsTable) {
+            const char* name = savedKeys ? s.savedKey : s.key;
+            found = found || (name != nullptr && key == name);
+        }
+        if (!found) {
+            return false;
         }
     }
-    return 0;
+    return true;
 }
+constexpr bool ReadsEverySetting()
+{
+    for (const Setting& s : SettingsTable) {
+        bool read = s.kind != Kind::Number && s.kind != Kind::Flag;
+        for (const std::string_view key : ReadOrder) {
+            read = read || key == s.key;
+        }
+        if (!read) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(NamesKeys(ReadOrder, false) && NamesKeys(FirstRunOrder, false) &&
+              NamesKeys(SavedOrder, true) && ReadsEverySetting());
+
+std::atomic<std::uint16_t>* NumberOf(Settings& settings, const Setting& s)
+{
+    if (s.number != nullptr) {
+        return &(settings.*s.number);
+    }
+    if (s.notes != nullptr) {
+        return &(settings.*s.notes)[s.note];
+    }
+    return nullptr;
+}
+
+std::atomic<bool>* FlagOf(Settings& settings, const Setting& s)
+{
+    return s.flag != nullptr ? &(settings.*s.flag) : nullptr;
+}
+
+Settings settingsInUse;
 
 } // namespace
 
 // Each setting starts at its default, as a first run would give it.
-// (The chord's notes from the arrays their rows name as defaults.)
-std::array<std::atomic<std::uint16_t>, 4> ToneFrequency{
-    DefaultToneFrequency[0], DefaultToneFrequency[1], DefaultToneFrequency[2],
-    DefaultToneFrequency[3]};
-std::array<std::atomic<std::uint16_t>, 4> ToneDuration{
-    DefaultToneDuration[0], DefaultToneDuration[1], DefaultToneDuration[2], DefaultToneDuration[3]};
-std::atomic<std::uint16_t> SpeakerLoops{low16(DefaultOf(&SpeakerLoops))};
-std::atomic<std::uint16_t> SoundLoops{low16(DefaultOf(&SoundLoops))};
-std::atomic<std::uint16_t> MaxHours{low16(DefaultOf(&MaxHours))};
-std::atomic<bool> SpeakerEnabled{DefaultOf(&SpeakerEnabled) != 0};
-std::atomic<bool> SoundEnabled{DefaultOf(&SoundEnabled) != 0};
-std::atomic<bool> SoundCardPresent{false};
+Settings::Settings() : SoundCardPresent(false)
+{
+    for (const Setting& s : SettingsTable) {
+        if (auto* number = NumberOf(*this, s)) {
+            *number = low16(s.defaultValue);
+        } else if (auto* flag = FlagOf(*this, s)) {
+            *flag = s.defaultValue != 0;
+        }
+    }
+}
+
+const Settings& Config = settingsInUse;
+
+Settings& MutableSettings()
+{
+    return settingsInUse;
+}
 
 namespace {
 
@@ -255,16 +319,17 @@ std::int32_t ParseIniInteger(const std::string& text, std::int32_t defaultValue)
 namespace {
 
 // The rows of one walk, in its order.
-std::vector<const Setting*> InOrder(int Order::*at)
+std::vector<const Setting*> InOrder(KeyOrder order, bool savedKeys)
 {
     std::vector<const Setting*> rows;
-    for (const Setting& s : SettingsTable) {
-        if (s.order.*at > 0) {
-            rows.push_back(&s);
+    for (const std::string_view key : order) {
+        for (const Setting& s : SettingsTable) {
+            const char* name = savedKeys ? s.savedKey : s.key;
+            if (name != nullptr && key == name) {
+                rows.push_back(&s);
+            }
         }
     }
-    std::sort(rows.begin(), rows.end(),
-              [at](const Setting* a, const Setting* b) { return a->order.*at < b->order.*at; });
     return rows;
 }
 
@@ -283,7 +348,7 @@ std::uint16_t InRange(const Setting& s, std::uint16_t value)
 void WriteFirstRunDefaults()
 {
     IniFile out = openSettings();
-    for (const Setting* s : InOrder(&Order::firstRun)) {
+    for (const Setting* s : InOrder(FirstRunOrder, false)) {
         switch (s->kind) {
         case Kind::Number:
         case Kind::Flag:
@@ -310,7 +375,7 @@ void LoadSettings()
     bool soundCardPresent = false;
     {
         const IniFile ini = openSettings();
-        for (const Setting* s : InOrder(&Order::read)) {
+        for (const Setting* s : InOrder(ReadOrder, false)) {
             const std::size_t row = static_cast<std::size_t>(s - SettingsTable.data());
             if (s->kind == Kind::Number) {
                 number[row] = low16(ini.ReadInteger(s->section, s->key, s->defaultValue));
@@ -333,25 +398,25 @@ void LoadSettings()
 
     for (std::size_t row = 0; row < SettingsTable.size(); ++row) {
         const Setting& s = SettingsTable[row];
-        if (s.number != nullptr) {
-            *s.number = InRange(s, number[row]);
-        } else if (s.flag != nullptr) {
-            *s.flag = flag[row];
+        if (auto* field = NumberOf(settingsInUse, s)) {
+            *field = InRange(s, number[row]);
+        } else if (auto* field = FlagOf(settingsInUse, s)) {
+            *field = flag[row];
         }
     }
-    SoundCardPresent = soundCardPresent;
+    settingsInUse.SoundCardPresent = soundCardPresent;
 }
 
 void SaveSettings()
 {
     IniFile ini = openSettings();
-    for (const Setting* s : InOrder(&Order::saved)) {
+    for (const Setting* s : InOrder(SavedOrder, true)) {
         switch (s->kind) {
         case Kind::Number:
-            ini.WriteInteger(s->section, s->savedKey, *s->number);
+            ini.WriteInteger(s->section, s->savedKey, *NumberOf(settingsInUse, *s));
             break;
         case Kind::Flag:
-            ini.WriteBool(s->section, s->savedKey, *s->flag);
+            ini.WriteBool(s->section, s->savedKey, *FlagOf(settingsInUse, *s));
             break;
         case Kind::FirstRunDate:
         case Kind::EmptyText:

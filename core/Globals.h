@@ -1,6 +1,7 @@
 #pragma once
-// The settings of the program, held in memory from LoadSettings to
-// SaveSettings, and the settings file tirilo.ini.
+// The settings of the program, one object loaded by LoadSettings at the
+// start and written back by SaveSettings at the end, and the settings file
+// tirilo.ini.
 //
 // The chord thread reads ToneFrequency, ToneDuration and SpeakerLoops while
 // the settings dialog may store SpeakerLoops, hence the atomics.
@@ -16,14 +17,27 @@
 inline constexpr std::array<std::uint16_t, 4> DefaultToneFrequency{440, 523, 659, 880};
 inline constexpr std::array<std::uint16_t, 4> DefaultToneDuration{150, 100, 125, 200};
 
-extern std::array<std::atomic<std::uint16_t>, 4> ToneFrequency; // Hz, notes 1..4 at 0..3
-extern std::array<std::atomic<std::uint16_t>, 4> ToneDuration;  // ms
-extern std::atomic<std::uint16_t> SpeakerLoops;
-extern std::atomic<std::uint16_t> SoundLoops;
-extern std::atomic<std::uint16_t> MaxHours;
-extern std::atomic<bool> SpeakerEnabled;
-extern std::atomic<bool> SoundEnabled;
-extern std::atomic<bool> SoundCardPresent;
+// The keys of the file as fields. Only what the settings dialog changes at
+// run time is mutable: the rest stays as loaded, read through Config.
+struct Settings
+{
+    // Every key at its default, as a first run gives it.
+    Settings();
+
+    std::array<std::atomic<std::uint16_t>, 4> ToneFrequency; // Hz, notes 1..4 at 0..3
+    std::array<std::atomic<std::uint16_t>, 4> ToneDuration;  // ms
+    std::atomic<std::uint16_t> MaxHours;
+    std::atomic<bool> SoundCardPresent;
+    mutable std::atomic<std::uint16_t> SpeakerLoops;
+    mutable std::atomic<std::uint16_t> SoundLoops;
+    mutable std::atomic<bool> SpeakerEnabled;
+    mutable std::atomic<bool> SoundEnabled;
+};
+
+// The settings in use.
+extern const Settings& Config;
+// The same object, writable: LoadSettings fills it; tests set it up.
+Settings& MutableSettings();
 
 // The bare name of the settings file, used in messages.
 inline constexpr const char* SettingsFileName = "tirilo.ini";

@@ -37,8 +37,6 @@ public:
     // The folders tried, in order: $XDG_RUNTIME_DIR (when it names an
     // absolute path; else a private folder under /tmp) and the fallback.
     const std::vector<std::string>& Folders() const { return folders_; }
-    // The first of them where this process holds the lock ("" when none).
-    const std::string& LockFolder() const { return lockFolder_; }
 
 private:
     std::string name_;
@@ -46,7 +44,6 @@ private:
     bool runtimeUnderTmp_ = false;
     std::vector<int> fds_;
     void* handle_ = nullptr; // the named mutex, on Windows
-    std::string lockFolder_;
 };
 
 } // namespace platform

@@ -140,13 +140,9 @@ InstanceGuard::Outcome InstanceGuard::Acquire()
                 ::close(held);
             }
             fds_.clear();
-            lockFolder_.clear();
             return Outcome::HeldByOther;
         }
         if (place == Place::Locked) {
-            if (fds_.empty()) {
-                lockFolder_ = folder;
-            }
             fds_.push_back(fd);
         }
     }

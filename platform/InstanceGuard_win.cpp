@@ -74,7 +74,6 @@ InstanceGuard::Outcome InstanceGuard::Acquire()
         return Outcome::HeldByOther;
     }
     handle_ = mutex;
-    lockFolder_ = folders_.front();
     return Outcome::Acquired;
 }
 

@@ -8,6 +8,9 @@
 namespace platform {
 
 // Called first in main, before the application object:
+//  - on a Wayland desktop with an X server the window runs through XWayland
+//    (QT_QPA_PLATFORM=xcb), without one on Qt's Wayland platform, unless the
+//    user chose a platform;
 //  - the window is drawn without X shared memory: a shared-memory put
 //    answers each redraw with an event that wakes two threads, while the
 //    few changed pixels of a tick cost nothing over the socket;

@@ -40,6 +40,15 @@ bool SessionBusInSight()
 
 void PrepareStartEnvironment()
 {
+    // On a Wayland desktop the window runs through XWayland where the session
+    // offers it: only there can it stay on top, come to the front by itself
+    // and hold the pointer. Without an X server it runs on Qt's own Wayland
+    // platform, where the compositor decides about the pointer.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "wayland" : "xcb");
+        added.push_back("QT_QPA_PLATFORM");
+    }
     SetUnlessGiven("QT_XCB_NO_MITSHM", "1");
     if (!SessionBusInSight()) {
         // An address of no transport D-Bus knows: a connection fails at

@@ -107,7 +107,7 @@ void TSoundRun::StartAlarmSounds(bool WithSound, bool WithSpeaker)
 
 void TSoundRun::MediaPlayer1Notify(NotifyKind /*kind*/)
 {
-    if (MediaPlayer1.Mode() != PlayerMode::Playing && WavePlayCount <= SoundLoops &&
+    if (MediaPlayer1.Mode() != PlayerMode::Playing && WavePlayCount <= Config.SoundLoops &&
         !StopRequested) {
         WaveDone = false;
         try {

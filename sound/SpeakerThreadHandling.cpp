@@ -11,7 +11,7 @@ void PlayChord()
 {
     std::array<Note, 4> chord{};
     for (std::size_t i = 0; i < chord.size(); ++i) {
-        chord[i] = {ToneFrequency[i], ToneDuration[i]};
+        chord[i] = {Config.ToneFrequency[i], Config.ToneDuration[i]};
     }
     PlayNotes(chord);
 }
@@ -36,7 +36,7 @@ void TSpeakerThread::Execute()
     while (!Terminated) {
         // SpeakerLoops is read afresh before every chord: the settings
         // dialog may change it while the chords play.
-        if (i > SpeakerLoops) {
+        if (i > Config.SpeakerLoops) {
             Terminated = true;
         } else {
             PlayChord();

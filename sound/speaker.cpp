@@ -75,7 +75,22 @@ void SpeakerOn(std::uint16_t frequency, std::uint16_t duration)
 
 void SpeakerOff()
 {
-    Device()->Stop();
+    std::shared_ptr<ToneDevice> device;
+    {
+        std::lock_guard lock(slotMutex);
+        device = currentDevice;
+    }
+    // A device never made has sounded nothing: none is made (and the machine
+    // searched for one) only to be silenced, as at shutdown.
+    if (device) {
+        device->Stop();
+    }
+}
+
+bool HasToneDevice()
+{
+    std::lock_guard lock(slotMutex);
+    return currentDevice != nullptr;
 }
 
 namespace {

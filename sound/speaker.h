@@ -64,11 +64,14 @@ void SetToneDevice(std::unique_ptr<ToneDevice> device);
 // Makes the device now unless there is one: called before a thread that
 // plays notes starts, so that its first note does not wait for the search.
 void PrepareToneDevice();
+// Whether a device has been made or set.
+bool HasToneDevice();
 // How PlayTone waits; tests count instead of sleeping.
 using Sleeper = std::function<void(std::uint16_t ms)>;
 void SetSleeper(Sleeper sleeper);
 
 void SpeakerOn(std::uint16_t frequency, std::uint16_t duration);
+// Silences the device; without one it does nothing.
 void SpeakerOff();
 // One note: on, wait the duration, off.
 void PlayTone(std::uint16_t frequency, std::uint16_t duration);

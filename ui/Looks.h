@@ -1,7 +1,7 @@
 #pragma once
 // The looks of the main window: for each situation it enters, the state of
-// every control the controller drives, as one row. An empty cell leaves that
-// control as it is. TUhrFormular::ShowLook applies a row; the situation
+// the controls the controller drives, as one row of named cells. A cell not
+// named leaves that control as it is. TUhrFormular::ShowLook applies a row; the situation
 // itself is never stored, it is read from the flags and the alarm button
 // (TUhrFormular::CurrentSituation).
 
@@ -20,7 +20,7 @@ enum class Situation
 
 struct Look
 {
-    using Cell = std::optional<bool>;
+    using Cell = std::optional<bool>; // empty: the control stays as it is
     enum class AlarmHint
     {
         None,
@@ -35,16 +35,17 @@ struct Look
         NoHint, // the glyph kept, the hint removed
     };
 
+    // The cells in this order, as a row names them.
     // SpeedButton1
-    Cell alarmEnabled, alarmDown;
-    std::optional<AlarmHint> alarmHint;
+    Cell alarmEnabled{}, alarmDown{};
+    std::optional<AlarmHint> alarmHint{};
     // SpeedButton2
-    Cell secondEnabled;
-    std::optional<SecondRole> secondRole;
+    Cell secondEnabled{};
+    std::optional<SecondRole> secondRole{};
     // EditStd, EditMin, EditInStd, EditInMin; their hint shown; SpinButton1, SpinButton2
-    Cell fields, fieldHints, spins;
+    Cell fields{}, fieldHints{}, spins{};
     // The "&Wecker" menu, in its order.
-    Cell einschalten, ausblenden, abstellen, lschen, berprfen, einstellungen, beenden;
+    Cell einschalten{}, ausblenden{}, abstellen{}, lschen{}, berprfen{}, einstellungen{}, beenden{};
 
     // The window as created.
     static const Look Created;

@@ -3,6 +3,8 @@
 #include "Colours.h"
 #include "Controls.h"
 
+#include <Globals.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
@@ -129,4 +131,34 @@ TForm2::TForm2(QWidget* owner) : QDialog(owner)
     BitBtn1->setDefault(true);
     BitBtn1->setAutoDefault(true);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void TForm2::Load(const Settings& settings)
+{
+    if (settings.SoundCardPresent) {
+        CheckBox1->setEnabled(true);
+        SpinEdit1->setValue(settings.SoundLoops);
+        CheckBox1->setChecked(settings.SoundEnabled);
+    } else {
+        CheckBox1->setEnabled(false);
+        CheckBox1->setChecked(false);
+        SpinEdit1->setEnabled(false);
+    }
+    SpinEdit2->setValue(settings.SpeakerLoops);
+    CheckBox2->setChecked(settings.SpeakerEnabled);
+}
+
+void TForm2::Store(const Settings& settings) const
+{
+    settings.SpeakerLoops = static_cast<std::uint16_t>(SpinEdit2->value());
+    settings.SpeakerEnabled = CheckBox2->isChecked();
+    if (settings.SoundCardPresent) {
+        settings.SoundLoops = static_cast<std::uint16_t>(SpinEdit1->value());
+        settings.SoundEnabled = CheckBox1->isChecked();
+    }
+}
+
+bool TForm2::AnySoundOn() const
+{
+    return CheckBox1->isChecked() || CheckBox2->isChecked();
 }

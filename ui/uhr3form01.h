@@ -24,6 +24,9 @@
 #include "Services.h"
 #include "TickTimer.h"
 
+#include <AlarmState.h>
+#include <ClockHandling.h>
+
 #include <QElapsedTimer>
 #include <QKeySequence>
 #include <QMainWindow>
@@ -78,6 +81,9 @@ public:
     void SpeedButton1MouseDown(Qt::MouseButton Button, ShiftState Shift);
 
     void MinimiseToTray();
+    // At shutdown, before the sound run goes: from here on the window
+    // reaches no run, and its sounds are none.
+    void ReleaseSounds();
 
     // Time entry: the gestures on the four fields and the spin arrows.
     void EditStdDblClick();
@@ -134,6 +140,11 @@ public:
     QMenu* Hilfe1 = nullptr;
     QAction* Inhalt1 = nullptr;
     QAction* Info1 = nullptr;
+
+    // The alarm entry and the controller's flags: the gestures, the tick and
+    // the crash check read and write these, and nothing else holds them.
+    Entry entry;
+    AlarmFlags flags;
 
 signals:
     // The window has closed for good; the application ends.
@@ -208,11 +219,11 @@ private:
     void SetCaptionForSounds(bool anySoundOn);
     // The machine stays awake while an alarm is armed.
     void KeepAwake(bool armed);
-    void StepOrRefuse(void (*step)(bool&));
-    void AlarmRowGesture(TTimeEdit* tested, void (*step)(bool&));
-    void DurationRowGesture(TTimeEdit* tested, std::uint16_t firstMinutes, void (*step)(bool&));
-    void AlarmSpinGesture(void (*step)(bool&));
-    void DurationSpinGesture(void (*step)(bool&));
+    void StepOrRefuse(StepRule step);
+    void AlarmRowGesture(TTimeEdit* tested, StepRule step);
+    void DurationRowGesture(TTimeEdit* tested, std::uint16_t firstMinutes, StepRule step);
+    void AlarmSpinGesture(StepRule step);
+    void DurationSpinGesture(StepRule step);
     QAction* AddMenuItem(QMenu* menu, const QString& caption, const QKeySequence& shortcut,
                          bool enabled, void (TUhrFormular::*handler)());
     template <typename F> void Guard(F&& handler)

@@ -8,7 +8,6 @@
 #include "MausHandling.h"
 #include "Texts.h"
 
-#include <AlarmState.h>
 #include <Autostart.h>
 #include <ClockHandling.h>
 #include <DateTimeText.h>
@@ -113,7 +112,7 @@ void TUhrFormular::FormCreate()
     SpeedButton2->setIcon(ClearIcon());
     TrayGlyph = std::make_unique<QPixmap>(LoadTransparentBitmap(QStringLiteral(":/ICON")));
 
-    SetCaptionForSounds(SpeakerEnabled || SoundEnabled);
+    SetCaptionForSounds(Config.SpeakerEnabled || Config.SoundEnabled);
 
     CheckCrashData();
 }
@@ -164,18 +163,18 @@ void TUhrFormular::TimerTimer()
     const TDateTime t = now - static_cast<double>(WholeDays(now));
     QString clock = qs(TwoDigits(HourOfTime(t))) + QLatin1Char(':') +
                     qs(TwoDigits(MinuteOfTime(t))) + QStringLiteral("  ");
-    if (BlinkPhase) {
-        BlinkPhase = false;
+    if (flags.BlinkPhase) {
+        flags.BlinkPhase = false;
     } else {
         clock[2] = QLatin1Char(' ');
-        BlinkPhase = true;
+        flags.BlinkPhase = true;
     }
     TimeText->setText(clock);
 
     if (CurrentSituation() != Situation::Armed) {
         return;
     }
-    if (TimeReached(AlarmTime)) {
+    if (TimeReached(entry.AlarmTime)) {
         FireAlarm();
     } else {
         UpdateCountdown();
@@ -190,18 +189,18 @@ void TUhrFormular::SleepWhileHidden()
     }
     // The countdown's texts change when the time left falls below its whole
     // minute; with less than a minute left, that moment is the alarm's.
-    const std::int64_t left = RoundedMilliseconds(TimeSub(AlarmTime, Now()));
+    const std::int64_t left = RoundedMilliseconds(TimeSub(entry.AlarmTime, Now()));
     const std::int64_t toNextChange = left % 60'000;
     Timer->SleepUntilTickAfter(platform::WallClockNowMs() + toNextChange);
 }
 
 void TUhrFormular::UpdateCountdown()
 {
-    Duration = TimeDiff(AlarmTime, Now());
+    entry.Duration = TimeDiff(entry.AlarmTime, Now());
     // The fields change once a minute: the other ticks leave them, their
     // cursor and any selection alone, and draw nothing.
-    SetChangedText(EditInStd, DurationHoursText(Duration));
-    SetChangedText(EditInMin, qs(TwoDigits(MinuteOfTime(Duration))));
+    SetChangedText(EditInStd, DurationHoursText(entry.Duration));
+    SetChangedText(EditInMin, qs(TwoDigits(MinuteOfTime(entry.Duration))));
     RefreshTrayTip(QStringLiteral("  noch  ") + EditInStd->text() + QStringLiteral(" Std   ") +
                    EditInMin->text() + QStringLiteral(" Min  "));
 }
@@ -214,8 +213,8 @@ void TUhrFormular::FireAlarm()
 
     KeepAwake(false);
     RemoveAutostartEntry();
-    if (SoundEnabled || SpeakerEnabled) {
-        Ringing = true;
+    if (Config.SoundEnabled || Config.SpeakerEnabled) {
+        flags.Ringing = true;
         ShowLook(Look::Sounding);
     } else {
         ShowLook(Look::Silent);
@@ -226,7 +225,7 @@ void TUhrFormular::FireAlarm()
     // chords still ring, and the user must be able to stop them.
     std::exception_ptr soundError;
     try {
-        StartAlarmSounds(SoundEnabled, SpeakerEnabled);
+        StartAlarmSounds(Config.SoundEnabled, Config.SpeakerEnabled);
     } catch (...) {
         soundError = std::current_exception();
     }
@@ -260,10 +259,10 @@ void TUhrFormular::SwitchOn()
 {
     // Armed from here on, even should the planned alarm fail to be written.
     KeepAwake(true);
-    WritePlannedAlarm(DateTimeToStr(AlarmTime));
+    WritePlannedAlarm(DateTimeToStr(entry.AlarmTime));
 
-    EditStd->setText(qs(TwoDigits(HourOfTime(AlarmTime))));
-    EditMin->setText(qs(TwoDigits(MinuteOfTime(AlarmTime))));
+    EditStd->setText(qs(TwoDigits(HourOfTime(entry.AlarmTime))));
+    EditMin->setText(qs(TwoDigits(MinuteOfTime(entry.AlarmTime))));
     ShowLook(Look::Armed);
 
     // Should the session end while armed, the program comes back at the next
@@ -295,8 +294,8 @@ void TUhrFormular::ClearInput()
 
 void TUhrFormular::SpeedButton1Click()
 {
-    PlayClickSound(SoundCardPresent);
-    if (Ringing) {
+    PlayClickSound(Config.SoundCardPresent);
+    if (flags.Ringing) {
         StopRequest(true);
     } else if (SpeedButton1->Down()) {
         SwitchOn();
@@ -312,7 +311,7 @@ void TUhrFormular::Einschalten1Click()
 
 void TUhrFormular::Abstellen1Click()
 {
-    if (Ringing) {
+    if (flags.Ringing) {
         StopRequest(false);
     } else if (SpeedButton1->Down()) {
         SwitchOff();
@@ -330,7 +329,7 @@ void TUhrFormular::Lschen1Click()
 
 void TUhrFormular::SpeedButton2Click()
 {
-    PlayClickSound(SoundCardPresent);
+    PlayClickSound(Config.SoundCardPresent);
     if (SpeedButton1->Down() && SpeedButton1->isEnabled()) {
         MinimiseToTray();
     } else {
@@ -381,14 +380,15 @@ void TUhrFormular::CheckCrashData()
         box.Label3->setText(QStringLiteral("Termin wird übernommen."));
         ShowLook(Look::TakenOver);
 
-        AlarmTime = planned;
-        EditStd->setText(qs(TwoDigits(HourOfTime(AlarmTime))));
-        EditMin->setText(qs(TwoDigits(MinuteOfTime(AlarmTime))));
-        Label2->setText(IsTomorrow(AlarmTime) ? QStringLiteral("morgen") : QStringLiteral("heute"));
-        BaseTime = MinuteFloor(Now(), 0);
-        Duration = TimeDiff(BaseTime, AlarmTime);
-        EditInStd->setText(DurationHoursText(Duration));
-        EditInMin->setText(qs(TwoDigits(MinuteOfTime(Duration))));
+        entry.AlarmTime = planned;
+        EditStd->setText(qs(TwoDigits(HourOfTime(entry.AlarmTime))));
+        EditMin->setText(qs(TwoDigits(MinuteOfTime(entry.AlarmTime))));
+        Label2->setText(IsTomorrow(entry.AlarmTime) ? QStringLiteral("morgen")
+                                                    : QStringLiteral("heute"));
+        entry.BaseTime = MinuteFloor(Now(), 0);
+        entry.Duration = TimeDiff(entry.BaseTime, entry.AlarmTime);
+        EditInStd->setText(DurationHoursText(entry.Duration));
+        EditInMin->setText(qs(TwoDigits(MinuteOfTime(entry.Duration))));
     }
     services_.dialogs->Exec(box);
 }

@@ -50,11 +50,12 @@ void TUhrFormular::BindEntryEvents()
 
 void TUhrFormular::ShowAlarmFields()
 {
-    EditStd->setText(qs(TwoDigits(HourOfTime(AlarmTime))));
-    EditMin->setText(qs(TwoDigits(MinuteOfTime(AlarmTime))));
-    EditInStd->setText(DurationHoursText(Duration));
-    EditInMin->setText(qs(TwoDigits(MinuteOfTime(Duration))));
-    Label2->setText(IsTomorrow(AlarmTime) ? QStringLiteral("morgen") : QStringLiteral("heute"));
+    EditStd->setText(qs(TwoDigits(HourOfTime(entry.AlarmTime))));
+    EditMin->setText(qs(TwoDigits(MinuteOfTime(entry.AlarmTime))));
+    EditInStd->setText(DurationHoursText(entry.Duration));
+    EditInMin->setText(qs(TwoDigits(MinuteOfTime(entry.Duration))));
+    Label2->setText(IsTomorrow(entry.AlarmTime) ? QStringLiteral("morgen")
+                                                : QStringLiteral("heute"));
 }
 
 void TUhrFormular::InputReady()
@@ -63,39 +64,38 @@ void TUhrFormular::InputReady()
 }
 
 // Every refusal of a step is answered with the error sound.
-void TUhrFormular::StepOrRefuse(void (*step)(bool&))
+void TUhrFormular::StepOrRefuse(StepRule step)
 {
-    bool Refused = false;
-    step(Refused);
-    if (Refused) {
-        PlayErrorSound(SoundCardPresent);
+    const Step stepped = step(entry, CurrentLimits());
+    entry = stepped.entry;
+    if (stepped.Refused) {
+        PlayErrorSound(Config.SoundCardPresent);
     }
 }
 
-void TUhrFormular::AlarmRowGesture(TTimeEdit* tested, void (*step)(bool&))
+void TUhrFormular::AlarmRowGesture(TTimeEdit* tested, StepRule step)
 {
     if (tested->text().isEmpty()) {
-        AlarmTime = DefaultAlarm(AlarmFillMinutes);
+        entry.AlarmTime = DefaultAlarm(AlarmFillMinutes);
         InputReady();
     } else {
         StepOrRefuse(step);
     }
-    BaseTime = MinuteFloor(Now(), 0);
-    Duration = TimeDiff(AlarmTime, BaseTime);
+    entry.BaseTime = MinuteFloor(Now(), 0);
+    entry.Duration = TimeDiff(entry.AlarmTime, entry.BaseTime);
     ShowAlarmFields();
 }
 
-void TUhrFormular::DurationRowGesture(TTimeEdit* tested, std::uint16_t firstMinutes,
-                                      void (*step)(bool&))
+void TUhrFormular::DurationRowGesture(TTimeEdit* tested, std::uint16_t firstMinutes, StepRule step)
 {
     if (tested->text().isEmpty()) {
-        Duration = SetSpanMinutes(firstMinutes);
+        entry.Duration = SetSpanMinutes(firstMinutes);
         InputReady();
     } else {
         StepOrRefuse(step);
     }
-    BaseTime = MinuteFloor(Now(), 0);
-    AlarmTime = TimeAdd(BaseTime, Duration);
+    entry.BaseTime = MinuteFloor(Now(), 0);
+    entry.AlarmTime = TimeAdd(entry.BaseTime, entry.Duration);
     ShowAlarmFields();
 }
 
@@ -152,13 +152,13 @@ void TUhrFormular::EditInMinMouseDown(Qt::MouseButton, ShiftState Shift)
 
 // The one-minute steps re-derive the other row themselves; the first entry
 // of a spin arrow computes both rows here.
-void TUhrFormular::AlarmSpinGesture(void (*step)(bool&))
+void TUhrFormular::AlarmSpinGesture(StepRule step)
 {
     ClearFocus();
     if (EditMin->text().isEmpty()) {
-        AlarmTime = DefaultAlarm(AlarmFillMinutes);
-        BaseTime = MinuteFloor(Now(), 0);
-        Duration = TimeDiff(AlarmTime, BaseTime);
+        entry.AlarmTime = DefaultAlarm(AlarmFillMinutes);
+        entry.BaseTime = MinuteFloor(Now(), 0);
+        entry.Duration = TimeDiff(entry.AlarmTime, entry.BaseTime);
         InputReady();
     } else {
         StepOrRefuse(step);
@@ -166,13 +166,13 @@ void TUhrFormular::AlarmSpinGesture(void (*step)(bool&))
     ShowAlarmFields();
 }
 
-void TUhrFormular::DurationSpinGesture(void (*step)(bool&))
+void TUhrFormular::DurationSpinGesture(StepRule step)
 {
     ClearFocus();
     if (EditInMin->text().isEmpty()) {
-        BaseTime = MinuteFloor(Now(), 0);
-        Duration = SetSpanMinutes(10);
-        AlarmTime = TimeAdd(BaseTime, Duration);
+        entry.BaseTime = MinuteFloor(Now(), 0);
+        entry.Duration = SetSpanMinutes(10);
+        entry.AlarmTime = TimeAdd(entry.BaseTime, entry.Duration);
         InputReady();
     } else {
         StepOrRefuse(step);

@@ -395,17 +395,7 @@ void TUhrFormular::Einstellungen1Click()
     TForm2 dialog(this);
     dialogFrame_ = FrameMargins();
     hide();
-    if (SoundCardPresent) {
-        dialog.CheckBox1->setEnabled(true);
-        dialog.SpinEdit1->setValue(SoundLoops);
-        dialog.CheckBox1->setChecked(SoundEnabled);
-    } else {
-        dialog.CheckBox1->setEnabled(false);
-        dialog.CheckBox1->setChecked(false);
-        dialog.SpinEdit1->setEnabled(false);
-    }
-    dialog.SpinEdit2->setValue(SpeakerLoops);
-    dialog.CheckBox2->setChecked(SpeakerEnabled);
+    dialog.Load(Config);
 
     // There is no cancel: whichever way the dialog closes, even through an
     // error while it was shown, what it shows is stored.
@@ -415,13 +405,8 @@ void TUhrFormular::Einstellungen1Click()
             return;
         }
         stored = true;
-        SpeakerLoops = static_cast<std::uint16_t>(dialog.SpinEdit2->value());
-        SpeakerEnabled = dialog.CheckBox2->isChecked();
-        if (SoundCardPresent) {
-            SoundLoops = static_cast<std::uint16_t>(dialog.SpinEdit1->value());
-            SoundEnabled = dialog.CheckBox1->isChecked();
-        }
-        SetCaptionForSounds(dialog.CheckBox1->isChecked() || dialog.CheckBox2->isChecked());
+        dialog.Store(Config);
+        SetCaptionForSounds(dialog.AnySoundOn());
         show();
     };
     // Stored as it closes, so that an alarm that closes it uses its values.

@@ -6,37 +6,118 @@
 #include "Looks.h"
 #include "Texts.h"
 
-#include <AlarmState.h>
-
 #include <QAction>
 
 namespace {
-constexpr Look::Cell on{true}, off{false}, keep{};
-constexpr std::optional<Look::AlarmHint> NoHint{Look::AlarmHint::None}, Arm{Look::AlarmHint::Arm},
-    Stop{Look::AlarmHint::Stop}, sameHint{};
-constexpr std::optional<Look::SecondRole> Clear{Look::SecondRole::Clear},
-    Tray{Look::SecondRole::Tray}, Bare{Look::SecondRole::NoHint}, sameRole{};
+constexpr bool on = true, off = false;
+constexpr Look::AlarmHint NoHint = Look::AlarmHint::None, Arm = Look::AlarmHint::Arm,
+                          Stop = Look::AlarmHint::Stop;
+constexpr Look::SecondRole Clear = Look::SecondRole::Clear, Tray = Look::SecondRole::Tray,
+                           Bare = Look::SecondRole::NoHint;
 } // namespace
 
-// clang-format off
-// The columns are the cells of Look in their order: SpeedButton1 enabled, down, hint;
-// SpeedButton2 enabled, role; the four fields enabled, their hints shown; both spin
-// buttons enabled; the menu items enabled, in menu order (Einschalten1, Ausblenden2,
-// Abstellen1, Lschen1, berprfen1, Einstellungen1, Beenden1).
-//                                    SpeedButton1          SpeedButton2    fields hints spins  Ein   Ausbl Ab    Lö    Üb    Einst Ende
-const Look Look::Created             {keep, keep, sameHint, keep, sameRole, keep, keep, keep,  keep, off,  keep, keep, keep, keep, keep};
-const Look Look::EntryReady          {on,   keep, Arm,      on,   Clear,    keep, off,  keep,  on,   keep, keep, on,   keep, keep, keep};
-const Look Look::TakenOver           {on,   keep, Arm,      on,   Clear,    keep, keep, keep,  on,   keep, keep, on,   keep, keep, keep};
-const Look Look::Empty               {off,  off,  NoHint,   off,  Bare,     on,   on,   on,    off,  keep, keep, off,  keep, keep, keep};
-const Look Look::Armed               {on,   on,   Stop,     on,   Tray,     off,  keep, off,   off,  on,   on,   off,  off,  off,  off};
-const Look Look::Disarmed            {on,   keep, Arm,      keep, Clear,    on,   keep, on,    on,   off,  off,  on,   on,   on,   on};
-const Look Look::Sounding            {on,   on,   Stop,     off,  sameRole, off,  keep, off,   off,  off,  on,   on,   on,   on,   on};
-const Look Look::Silent              {off,  off,  sameHint, on,   Clear,    off,  keep, off,   off,  off,  keep, on,   on,   on,   on};
-const Look Look::AlarmOver           {off,  off,  sameHint, on,   Clear,    keep, keep, keep,  keep, keep, off,  on,   keep, keep, keep};
-const Look Look::TestRunning         {on,   on,   Stop,     off,  sameRole, keep, keep, keep,  keep, keep, on,   off,  keep, keep, keep};
-const Look Look::TestOverWithEntry   {on,   off,  Arm,      on,   Clear,    keep, keep, keep,  keep, keep, off,  on,   keep, keep, keep};
-const Look Look::TestOverWithoutEntry{off,  off,  Arm,      off,  Clear,    keep, keep, keep,  keep, keep, off,  on,   keep, keep, keep};
-// clang-format on
+// Each look names only the controls it changes; the others stay as they are.
+const Look Look::Created{.ausblenden = off};
+const Look Look::EntryReady{.alarmEnabled = on,
+                            .alarmHint = Arm,
+                            .secondEnabled = on,
+                            .secondRole = Clear,
+                            .fieldHints = off,
+                            .einschalten = on,
+                            .lschen = on};
+const Look Look::TakenOver{.alarmEnabled = on,
+                           .alarmHint = Arm,
+                           .secondEnabled = on,
+                           .secondRole = Clear,
+                           .einschalten = on,
+                           .lschen = on};
+const Look Look::Empty{.alarmEnabled = off,
+                       .alarmDown = off,
+                       .alarmHint = NoHint,
+                       .secondEnabled = off,
+                       .secondRole = Bare,
+                       .fields = on,
+                       .fieldHints = on,
+                       .spins = on,
+                       .einschalten = off,
+                       .lschen = off};
+const Look Look::Armed{.alarmEnabled = on,
+                       .alarmDown = on,
+                       .alarmHint = Stop,
+                       .secondEnabled = on,
+                       .secondRole = Tray,
+                       .fields = off,
+                       .spins = off,
+                       .einschalten = off,
+                       .ausblenden = on,
+                       .abstellen = on,
+                       .lschen = off,
+                       .berprfen = off,
+                       .einstellungen = off,
+                       .beenden = off};
+const Look Look::Disarmed{.alarmEnabled = on,
+                          .alarmHint = Arm,
+                          .secondRole = Clear,
+                          .fields = on,
+                          .spins = on,
+                          .einschalten = on,
+                          .ausblenden = off,
+                          .abstellen = off,
+                          .lschen = on,
+                          .berprfen = on,
+                          .einstellungen = on,
+                          .beenden = on};
+const Look Look::Sounding{.alarmEnabled = on,
+                          .alarmDown = on,
+                          .alarmHint = Stop,
+                          .secondEnabled = off,
+                          .fields = off,
+                          .spins = off,
+                          .einschalten = off,
+                          .ausblenden = off,
+                          .abstellen = on,
+                          .lschen = on,
+                          .berprfen = on,
+                          .einstellungen = on,
+                          .beenden = on};
+const Look Look::Silent{.alarmEnabled = off,
+                        .alarmDown = off,
+                        .secondEnabled = on,
+                        .secondRole = Clear,
+                        .fields = off,
+                        .spins = off,
+                        .einschalten = off,
+                        .ausblenden = off,
+                        .lschen = on,
+                        .berprfen = on,
+                        .einstellungen = on,
+                        .beenden = on};
+const Look Look::AlarmOver{.alarmEnabled = off,
+                           .alarmDown = off,
+                           .secondEnabled = on,
+                           .secondRole = Clear,
+                           .abstellen = off,
+                           .lschen = on};
+const Look Look::TestRunning{.alarmEnabled = on,
+                             .alarmDown = on,
+                             .alarmHint = Stop,
+                             .secondEnabled = off,
+                             .abstellen = on,
+                             .lschen = off};
+const Look Look::TestOverWithEntry{.alarmEnabled = on,
+                                   .alarmDown = off,
+                                   .alarmHint = Arm,
+                                   .secondEnabled = on,
+                                   .secondRole = Clear,
+                                   .abstellen = off,
+                                   .lschen = on};
+const Look Look::TestOverWithoutEntry{.alarmEnabled = off,
+                                      .alarmDown = off,
+                                      .alarmHint = Arm,
+                                      .secondEnabled = off,
+                                      .secondRole = Clear,
+                                      .abstellen = off,
+                                      .lschen = on};
 
 void TUhrFormular::ShowLook(const Look& look)
 {
@@ -83,10 +164,10 @@ void TUhrFormular::ShowLook(const Look& look)
 
 Situation TUhrFormular::CurrentSituation() const
 {
-    if (Testing) {
+    if (flags.Testing) {
         return Situation::Test;
     }
-    if (Ringing) {
+    if (flags.Ringing) {
         return Situation::Sounding;
     }
     if (SpeedButton1->isEnabled()) {

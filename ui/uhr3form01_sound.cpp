@@ -6,7 +6,6 @@
 #include "MausHandling.h"
 #include "Texts.h"
 
-#include <AlarmState.h>
 #include <Globals.h>
 
 #include <QAction>
@@ -34,6 +33,14 @@ void TUhrFormular::BindSoundReports()
     });
 }
 
+void TUhrFormular::ReleaseSounds()
+{
+    services_.sounds->SetReports({});
+    Services withoutSounds = services_;
+    withoutSounds.sounds = nullptr;
+    services_ = WithStandIns(withoutSounds);
+}
+
 void TUhrFormular::StartAlarmSounds(bool WithSound, bool WithSpeaker)
 {
     services_.sounds->StartAlarmSounds(WithSound, WithSpeaker);
@@ -56,18 +63,18 @@ void TUhrFormular::StopRequest(bool fromAlarmButton)
     if (fromAlarmButton) {
         FreePointer();
     }
-    services_.sounds->RequestStop(SpeakerEnabled);
+    services_.sounds->RequestStop(Config.SpeakerEnabled);
 }
 
 void TUhrFormular::EndAlarm()
 {
     // The run has cleared its stop request itself.
-    Ringing = false;
+    flags.Ringing = false;
 
-    if (Testing) {
-        Testing = false;
-        ShowLook(TestWithoutAlarm ? Look::TestOverWithoutEntry : Look::TestOverWithEntry);
-        if (!TestWithoutAlarm) {
+    if (flags.Testing) {
+        flags.Testing = false;
+        ShowLook(flags.TestWithoutAlarm ? Look::TestOverWithoutEntry : Look::TestOverWithEntry);
+        if (!flags.TestWithoutAlarm) {
             PutPointerOn(SpeedButton1);
         }
     } else {
@@ -81,19 +88,19 @@ void TUhrFormular::berprfen1Click()
     // A test on top of a sound run in progress would start a second run
     // whose end reports could not be told from the first one's: the test
     // waits until the run has ended.
-    if (Ringing) {
+    if (flags.Ringing) {
         return;
     }
-    TestWithoutAlarm = EditStd->text().isEmpty();
-    if (!SoundEnabled && !SpeakerEnabled) {
+    flags.TestWithoutAlarm = EditStd->text().isEmpty();
+    if (!Config.SoundEnabled && !Config.SpeakerEnabled) {
         services_.messages->Information(this, AllSoundsOff);
         return;
     }
     // The test ends with the alarm switched off.
     KeepAwake(false);
-    Testing = true;
+    flags.Testing = true;
     ShowLook(Look::TestRunning);
     PutPointerOn(SpeedButton1);
-    StartAlarmSounds(SoundEnabled, SpeakerEnabled);
-    Ringing = true;
+    StartAlarmSounds(Config.SoundEnabled, Config.SpeakerEnabled);
+    flags.Ringing = true;
 }

@@ -84,15 +84,15 @@ TEST_F(SettingsStore, FirstRunWritesTheDefaultsInOrderAndLoadsThem)
                           "[Crashdaten]\nPlanWeckzeit=\n\n\n"
                           "[Loops]\nSpeakerloop=1\nSoundLoop=1\n");
     for (std::size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(ToneFrequency[i], DefaultToneFrequency[i]);
-        EXPECT_EQ(ToneDuration[i], DefaultToneDuration[i]);
+        EXPECT_EQ(MutableSettings().ToneFrequency[i], DefaultToneFrequency[i]);
+        EXPECT_EQ(MutableSettings().ToneDuration[i], DefaultToneDuration[i]);
     }
-    EXPECT_EQ(SpeakerLoops, 1);
-    EXPECT_EQ(SoundLoops, 1);
-    EXPECT_EQ(MaxHours, 11);
-    EXPECT_TRUE(SpeakerEnabled);
-    EXPECT_TRUE(SoundEnabled);
-    EXPECT_TRUE(SoundCardPresent);
+    EXPECT_EQ(MutableSettings().SpeakerLoops, 1);
+    EXPECT_EQ(MutableSettings().SoundLoops, 1);
+    EXPECT_EQ(MutableSettings().MaxHours, 11);
+    EXPECT_TRUE(MutableSettings().SpeakerEnabled);
+    EXPECT_TRUE(MutableSettings().SoundEnabled);
+    EXPECT_TRUE(MutableSettings().SoundCardPresent);
 }
 
 TEST_F(SettingsStore, WithoutAudioOutputTheWaveIsOffAndSavedAsOff)
@@ -100,8 +100,8 @@ TEST_F(SettingsStore, WithoutAudioOutputTheWaveIsOffAndSavedAsOff)
     outputs = 0;
     writeSettled("[Sound]\nS=1\n");
     LoadSettings();
-    EXPECT_FALSE(SoundCardPresent);
-    EXPECT_FALSE(SoundEnabled);
+    EXPECT_FALSE(MutableSettings().SoundCardPresent);
+    EXPECT_FALSE(MutableSettings().SoundEnabled);
     SaveSettings();
     EXPECT_NE(readFile().find("[Sound]\nS=0\n"), std::string::npos);
 }
@@ -116,21 +116,21 @@ struct ValueCase
 int settingValue(const std::string& name)
 {
     if (name == "F1")
-        return ToneFrequency[0];
+        return MutableSettings().ToneFrequency[0];
     if (name == "F4")
-        return ToneFrequency[3];
+        return MutableSettings().ToneFrequency[3];
     if (name == "D2")
-        return ToneDuration[1];
+        return MutableSettings().ToneDuration[1];
     if (name == "SpeakerLoops")
-        return SpeakerLoops;
+        return MutableSettings().SpeakerLoops;
     if (name == "SoundLoops")
-        return SoundLoops;
+        return MutableSettings().SoundLoops;
     if (name == "MaxHours")
-        return MaxHours;
+        return MutableSettings().MaxHours;
     if (name == "P")
-        return SpeakerEnabled ? 1 : 0;
+        return MutableSettings().SpeakerEnabled ? 1 : 0;
     if (name == "S")
-        return SoundEnabled ? 1 : 0;
+        return MutableSettings().SoundEnabled ? 1 : 0;
     ADD_FAILURE() << "unknown setting " << name;
     return -1;
 }
@@ -179,7 +179,7 @@ TEST_F(SettingsStore, AnEmptyMarkerSectionIsAFirstRunAndLosesThePlannedAlarm)
     writeFile("[TIRILO]\n[Crashdaten]\nPlanWeckzeit=24.12.2004 11:00:00\n"
               "[Frequenzen]\nF1=1000\n");
     LoadSettings();
-    EXPECT_EQ(ToneFrequency[0], 1000); // this run uses what it read
+    EXPECT_EQ(MutableSettings().ToneFrequency[0], 1000); // this run uses what it read
     const std::string text = readFile();
     EXPECT_NE(text.find("F1=440"), std::string::npos);
     EXPECT_NE(text.find("PlanWeckzeit=\n"), std::string::npos);
@@ -194,10 +194,10 @@ TEST_F(SettingsStore, SaveWritesExactlyItsFiveKeysAndKeepsEverythingElse)
                  "[Crashdaten]\nPlanWeckzeit=24.12.2004 11:00:00\n"
                  "[Eigenes]\nSchluessel=Wert\n");
     LoadSettings();
-    SpeakerLoops = 9;
-    SoundLoops = 4;
-    SpeakerEnabled = false;
-    SoundEnabled = true;
+    MutableSettings().SpeakerLoops = 9;
+    MutableSettings().SoundLoops = 4;
+    MutableSettings().SpeakerEnabled = false;
+    MutableSettings().SoundEnabled = true;
     SaveSettings();
     const std::string text = readFile();
     EXPECT_NE(text.find("; a comment of the user"), std::string::npos);
@@ -248,9 +248,9 @@ TEST_F(SettingsStore, AFailingSaveStopsAtTheFailingKeyAndLeavesTheFileWhole)
 {
     writeSettled("[Loops]\nSpeakerloop=3\nSoundLoop=2\n[PCSpeaker]\nP=1\n[Sound]\nS=1\n");
     LoadSettings();
-    SpeakerLoops = 9;
-    SpeakerEnabled = false;
-    SoundEnabled = false;
+    MutableSettings().SpeakerLoops = 9;
+    MutableSettings().SpeakerEnabled = false;
+    MutableSettings().SoundEnabled = false;
     int writes = 0;
     SetFileReplacer([&](const std::string& p, const std::string& content) {
         if (++writes == 3) {
@@ -323,7 +323,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(WriteFault{"Arming", [] { WritePlannedAlarm("16.12.2026 10:10:27"); }},
                       WriteFault{"OrderlyEnd",
                                  [] {
-                                     SpeakerLoops = 7;
+                                     MutableSettings().SpeakerLoops = 7;
                                      SaveSettings();
                                  }}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -419,7 +419,7 @@ TEST_P(RefusedFiles, AreNeitherWaitedOnNorReadNorWrittenOver)
         }
     };
     expectWriteError([] { LoadSettings(); }, "start");
-    EXPECT_EQ(ToneFrequency[0], DefaultToneFrequency[0]);
+    EXPECT_EQ(MutableSettings().ToneFrequency[0], DefaultToneFrequency[0]);
     EXPECT_EQ(ReadPlannedAlarm(), "");
     expectWriteError([] { WritePlannedAlarm("24.12.2004 12:00:00"); }, "arming");
     expectWriteError([] { SaveSettings(); }, "orderly end");
@@ -475,7 +475,7 @@ TEST_F(SettingsStore, ALinkToARegularFileIsFollowedAndStaysALink)
         << "[TIRILO]\nDATUM=01.01.2020\n[Frequenzen]\nF1=1000\n";
     ASSERT_EQ(::symlink(target.c_str(), path().c_str()), 0);
     LoadSettings();
-    EXPECT_EQ(ToneFrequency[0], 1000);
+    EXPECT_EQ(MutableSettings().ToneFrequency[0], 1000);
     WritePlannedAlarm("24.12.2004 11:00:00");
     SaveSettings();
     EXPECT_TRUE(QFileInfo(QString::fromStdString(path())).isSymLink());
@@ -566,7 +566,8 @@ struct KeptFile
     const char* name;
     std::string before;  // read, then written back unchanged
     int speakerLoops;    // as read
-    std::string changed; // after saving SpeakerLoops 9 and SoundLoops 4
+    std::string
+        changed; // after saving MutableSettings().SpeakerLoops 9 and MutableSettings().SoundLoops 4
     std::string ended{}; // after the first end, where it is not the same as before
 };
 void PrintTo(const KeptFile& c, std::ostream* out)
@@ -582,11 +583,11 @@ TEST_P(KeptLines, AreKeptByteForByte)
 {
     writeFile(GetParam().before);
     LoadSettings();
-    EXPECT_EQ(SpeakerLoops, GetParam().speakerLoops);
+    EXPECT_EQ(MutableSettings().SpeakerLoops, GetParam().speakerLoops);
     SaveSettings();
     EXPECT_EQ(readFile(), GetParam().ended.empty() ? GetParam().before : GetParam().ended);
-    SpeakerLoops = 9;
-    SoundLoops = 4;
+    MutableSettings().SpeakerLoops = 9;
+    MutableSettings().SoundLoops = 4;
     SaveSettings();
     EXPECT_EQ(readFile(), GetParam().changed);
 }

@@ -9,8 +9,6 @@
 
 namespace {
 
-using Step = void (*)(bool&);
-
 // The day the fixed clock stands on; moments are written as times of this day,
 // with hours beyond 23 running on into the next day ("24:05" is 00:05 of the
 // 17th).
@@ -62,16 +60,6 @@ std::string FloorText(const char* now)
     return Text(static_cast<double>(Ms(now) / 60'000 * 60'000) / 86'400'000.0);
 }
 
-std::string AlarmText()
-{
-    return Text(AlarmTime, Day());
-}
-
-std::string BaseText()
-{
-    return Text(BaseTime, Day());
-}
-
 #define STEP(op) #op, op
 
 // Values the steps must leave alone, so a write to the wrong side shows.
@@ -82,26 +70,41 @@ constexpr const char* UntouchedDuration = "3:33";
 class Stepping : public ::testing::Test
 {
 protected:
-    void SetUp() override { savedMaxHours_ = MaxHours.load(); }
+    void SetUp() override { savedMaxHours_ = MutableSettings().MaxHours.load(); }
 
     void TearDown() override
     {
         ResetClockSource();
-        MaxHours.store(savedMaxHours_);
+        MutableSettings().MaxHours.store(savedMaxHours_);
     }
 
-    static void Situation(const char* now, std::uint16_t maxHours)
+    // The clock and the settings as well as the limits of a step: the other
+    // functions of the unit read them.
+    void Situation(const char* now, std::uint16_t maxHours)
     {
         SetClockSource([t = At(now)] { return t; });
-        MaxHours.store(maxHours);
+        MutableSettings().MaxHours.store(maxHours);
+        limits_ = Limits(At(now), maxHours);
     }
 
-    static void Entry(const char* alarm, const char* base, const char* duration)
+    void SetEntry(const char* alarm, const char* base, const char* duration)
     {
-        AlarmTime = At(alarm);
-        BaseTime = At(base);
-        Duration = Span(duration);
+        entry_ = {At(alarm), At(base), Span(duration)};
     }
+
+    // Steps the entry; true when the step was refused.
+    bool Run(StepRule step)
+    {
+        const Step stepped = step(entry_, limits_);
+        entry_ = stepped.entry;
+        return stepped.Refused;
+    }
+
+    std::string AlarmText() const { return Text(entry_.AlarmTime, Day()); }
+    std::string BaseText() const { return Text(entry_.BaseTime, Day()); }
+
+    Entry entry_;
+    Limits limits_{0, 11};
 
 private:
     std::uint16_t savedMaxHours_ = 11;
@@ -148,7 +151,7 @@ TEST_F(Stepping, SpansAndLimits)
         TDateTime longest;
     } cases[] = {{2, MakeTime(2, 0, 0, 0)}, {11, MakeTime(11, 0, 0, 0)}, {24, 1.0}};
     for (const auto& c : cases) {
-        MaxHours.store(c.maxHours);
+        MutableSettings().MaxHours.store(c.maxHours);
         EXPECT_EQ(LongestSpan(), c.longest) << c.maxHours;
     }
 }
@@ -191,7 +194,7 @@ TEST_F(Stepping, AlarmClampingSteps)
     const struct
     {
         const char* name;
-        Step step;
+        StepRule step;
         const char* from;
         const char* to;
         bool refused;
@@ -248,13 +251,12 @@ TEST_F(Stepping, AlarmClampingSteps)
         SCOPED_TRACE(testing::Message() << c.name << " from " << c.from << " at " << c.now
                                         << ", MaxHours " << c.maxHours);
         Situation(c.now, c.maxHours);
-        Entry(c.from, UntouchedBase, UntouchedDuration);
-        bool refused = false;
-        c.step(refused);
+        SetEntry(c.from, UntouchedBase, UntouchedDuration);
+        const bool refused = Run(c.step);
         EXPECT_EQ(AlarmText(), c.to);
         EXPECT_EQ(refused, c.refused);
-        EXPECT_EQ(BaseTime, At(UntouchedBase));
-        EXPECT_EQ(Duration, Span(UntouchedDuration));
+        EXPECT_EQ(entry_.BaseTime, At(UntouchedBase));
+        EXPECT_EQ(entry_.Duration, Span(UntouchedDuration));
     }
 }
 
@@ -265,7 +267,7 @@ TEST_F(Stepping, AlarmMinuteSteps)
     const struct
     {
         const char* name;
-        Step step;
+        StepRule step;
         const char* from;
         const char* alarm;
         const char* base;
@@ -302,12 +304,11 @@ TEST_F(Stepping, AlarmMinuteSteps)
         SCOPED_TRACE(testing::Message() << c.name << " from " << c.from << " at " << c.now
                                         << ", MaxHours " << c.maxHours);
         Situation(c.now, c.maxHours);
-        Entry(c.from, UntouchedBase, UntouchedDuration);
-        bool refused = false;
-        c.step(refused);
+        SetEntry(c.from, UntouchedBase, UntouchedDuration);
+        const bool refused = Run(c.step);
         EXPECT_EQ(AlarmText(), c.alarm);
         EXPECT_EQ(BaseText(), c.base);
-        EXPECT_EQ(Text(Duration), c.duration);
+        EXPECT_EQ(Text(entry_.Duration), c.duration);
         EXPECT_EQ(refused, c.refused);
     }
 }
@@ -319,7 +320,7 @@ TEST_F(Stepping, DurationClampingSteps)
     const struct
     {
         const char* name;
-        Step step;
+        StepRule step;
         const char* from;
         const char* to;
         bool refused;
@@ -364,13 +365,12 @@ TEST_F(Stepping, DurationClampingSteps)
         SCOPED_TRACE(testing::Message()
                      << c.name << " from " << c.from << ", MaxHours " << c.maxHours);
         Situation("10:03:27.500", c.maxHours);
-        Entry(UntouchedAlarm, UntouchedBase, c.from);
-        bool refused = false;
-        c.step(refused);
-        EXPECT_EQ(Text(Duration), c.to);
+        SetEntry(UntouchedAlarm, UntouchedBase, c.from);
+        const bool refused = Run(c.step);
+        EXPECT_EQ(Text(entry_.Duration), c.to);
         EXPECT_EQ(refused, c.refused);
-        EXPECT_EQ(AlarmTime, At(UntouchedAlarm));
-        EXPECT_EQ(BaseTime, At(UntouchedBase));
+        EXPECT_EQ(entry_.AlarmTime, At(UntouchedAlarm));
+        EXPECT_EQ(entry_.BaseTime, At(UntouchedBase));
     }
 }
 
@@ -381,7 +381,7 @@ TEST_F(Stepping, DurationMinuteSteps)
     const struct
     {
         const char* name;
-        Step step;
+        StepRule step;
         const char* from;
         const char* duration;
         const char* alarm;
@@ -408,28 +408,41 @@ TEST_F(Stepping, DurationMinuteSteps)
         SCOPED_TRACE(testing::Message() << c.name << " from " << c.from << " at " << c.now
                                         << ", MaxHours " << c.maxHours);
         Situation(c.now, c.maxHours);
-        Entry(UntouchedAlarm, UntouchedBase, c.from);
-        bool refused = false;
-        c.step(refused);
-        EXPECT_EQ(Text(Duration), c.duration);
+        SetEntry(UntouchedAlarm, UntouchedBase, c.from);
+        const bool refused = Run(c.step);
+        EXPECT_EQ(Text(entry_.Duration), c.duration);
         EXPECT_EQ(AlarmText(), c.alarm);
         EXPECT_EQ(BaseText(), FloorText(c.now));
         EXPECT_EQ(refused, c.refused);
     }
 }
 
-// A refusal never clears a flag the caller has already set.
-TEST_F(Stepping, RefusedIsOnlyEverSet)
+// The steps are pure: they read neither the clock nor the settings, only the
+// entry and the limits they are given, and the same input gives the same step.
+TEST_F(Stepping, StepsReadOnlyTheirEntryAndLimits)
 {
     Situation("10:03:27.500", 11);
-    const Step steps[] = {AlarmHourUp,          AlarmHourDown,     AlarmMinuteUp10,
-                          AlarmMinuteDown10,    AlarmMinuteInc,    AlarmMinuteDec,
-                          DurationHourUp,       DurationHourDown,  DurationMinuteUp10,
-                          DurationMinuteDown10, DurationMinuteInc, DurationMinuteDec};
-    for (const Step step : steps) {
-        Entry("12:00", "10:03", "1:57");
-        bool refused = true;
-        step(refused);
-        EXPECT_TRUE(refused);
+    bool clockRead = false;
+    SetClockSource([&clockRead] {
+        clockRead = true;
+        return At("15:00");
+    });
+    MutableSettings().MaxHours.store(2);
+    const StepRule steps[] = {AlarmHourUp,          AlarmHourDown,     AlarmMinuteUp10,
+                              AlarmMinuteDown10,    AlarmMinuteInc,    AlarmMinuteDec,
+                              DurationHourUp,       DurationHourDown,  DurationMinuteUp10,
+                              DurationMinuteDown10, DurationMinuteInc, DurationMinuteDec};
+    for (const StepRule step : steps) {
+        SetEntry("20:55", "10:03", "10:52");
+        const Step first = step(entry_, limits_);
+        const Step again = step(entry_, limits_);
+        EXPECT_EQ(first.entry.AlarmTime, again.entry.AlarmTime);
+        EXPECT_EQ(first.entry.BaseTime, again.entry.BaseTime);
+        EXPECT_EQ(first.entry.Duration, again.entry.Duration);
+        EXPECT_EQ(first.Refused, again.Refused);
+        // With the 11 hours of the limits, not the 2 of the settings, and at
+        // 10:03, not 15:00: none of these is refused.
+        EXPECT_FALSE(first.Refused);
     }
+    EXPECT_FALSE(clockRead);
 }

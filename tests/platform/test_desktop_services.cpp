@@ -4,6 +4,7 @@
 // handler (or none), xdg-open writes down what it was asked to open.
 
 #include <DesktopServices.h>
+#include <StartEnvironment.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,6 +13,8 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -118,6 +121,54 @@ INSTANTIATE_TEST_SUITE_P(Desktops, Opening,
                                            Desktop{"AHandlerButNoXdgOpen", false,
                                                    "firefox-esr.desktop", nullptr, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The platform chosen for this process on a Wayland desktop is this
+// process's own: the programs it starts (the help's browser) get the
+// environment the user gave it.
+TEST(StartEnvironment, ThePlatformChosenForTheWindowIsNotPassedOn)
+{
+    const char* const names[] = {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"};
+    std::vector<QByteArray> saved;
+    for (const char* name : names) {
+        saved.push_back(qgetenv(name));
+    }
+    const struct
+    {
+        const char* given; // QT_QPA_PLATFORM; nullptr: not set
+        const char* display;
+        const char* chosen;
+        bool passedOn;
+    } cases[] = {
+        // The user's own choice stays, and is passed on (first: the list of
+        // what was added only grows).
+        {"offscreen", ":99", "offscreen", true},
+        {nullptr, ":99", "xcb", false},
+        {nullptr, nullptr, "wayland", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        qunsetenv("QT_QPA_PLATFORM");
+        if (c.given != nullptr) {
+            qputenv("QT_QPA_PLATFORM", c.given);
+        }
+        qputenv("WAYLAND_DISPLAY", "wayland-0");
+        qunsetenv("DISPLAY");
+        if (c.display != nullptr) {
+            qputenv("DISPLAY", c.display);
+        }
+        platform::PrepareStartEnvironment();
+        EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), QByteArray(c.chosen));
+        EXPECT_EQ(platform::ChildEnvironment().contains(QStringLiteral("QT_QPA_PLATFORM")),
+                  c.passedOn);
+    }
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        if (saved[i].isNull()) {
+            qunsetenv(names[i]);
+        } else {
+            qputenv(names[i], saved[i]);
+        }
+    }
+}
 
 } // namespace
 

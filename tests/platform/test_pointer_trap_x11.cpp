@@ -82,7 +82,7 @@ TEST_F(PointerTrapX11, HoldsUntilTheStopClickAndKeepsTheButtonClickable)
     at(10, 3, 27);
     TUhrFormular& w = create();
     const QRect held = fire(w);
-    ASSERT_TRUE(Ringing);
+    ASSERT_TRUE(w.flags.Ringing);
     const QPoint onButton = CentreOnScreen(w.SpeedButton1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == onButton; }, 2000));
 
@@ -120,10 +120,10 @@ TEST_F(PointerTrapX11, HoldsUntilTheStopClickAndKeepsTheButtonClickable)
 TEST_F(PointerTrapX11, TheClearButtonFreesItAfterASilentAlarm)
 {
     at(10, 3, 27);
-    SoundEnabled = SpeakerEnabled = false;
+    MutableSettings().SoundEnabled = MutableSettings().SpeakerEnabled = false;
     TUhrFormular& w = create();
     const QRect held = fire(w);
-    ASSERT_FALSE(Ringing);
+    ASSERT_FALSE(w.flags.Ringing);
     warpFromAnotherClient(1000, 700);
     QTest::qWait(50);
     EXPECT_TRUE(held.contains(QCursor::pos()));

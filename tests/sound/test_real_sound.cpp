@@ -8,7 +8,6 @@
 
 #include <AudioOutputs.h>
 
-#include <AlarmState.h>
 #include <FeedbackSounds.h>
 #include <Globals.h>
 #include <SoundRun.h>
@@ -140,17 +139,15 @@ protected:
         // The drum roll is looked up beside the settings first.
         savedConfigHome = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-        ResetAlarmState();
-        SoundEnabled = true;
-        SpeakerEnabled = false;
-        SoundLoops = 1;
-        SpeakerLoops = 1;
+        MutableSettings().SoundEnabled = true;
+        MutableSettings().SpeakerEnabled = false;
+        MutableSettings().SoundLoops = 1;
+        MutableSettings().SpeakerLoops = 1;
     }
 
     void TearDown() override
     {
         SetToneDevice(nullptr);
-        ResetAlarmState();
         if (savedConfigHome.isNull()) {
             qunsetenv("XDG_CONFIG_HOME");
         } else {
@@ -348,7 +345,7 @@ TEST_P(DrumRoll, PlaysWholeAsOftenAsCountedAndEndsTheRunOnce)
     QFile own(config.filePath(QStringLiteral("tirilo.wav")));
     ASSERT_TRUE(own.open(QIODevice::WriteOnly) && own.write(wave) == wave.size());
     own.close();
-    SoundLoops = c.loops;
+    MutableSettings().SoundLoops = c.loops;
     const auto player = MakeWavePlayer();
     RunReports reports;
     const auto run = MakeRun(*player, reports);
@@ -471,10 +468,10 @@ TEST_P(Chord, ItsNotesHaveTheirPitchesAndLengthsAndJoin)
 {
     const ChordCase& c = GetParam();
     for (std::size_t i = 0; i < 4; ++i) {
-        ToneFrequency[i] = DefaultToneFrequency[i];
-        ToneDuration[i] = DefaultToneDuration[i];
+        MutableSettings().ToneFrequency[i] = DefaultToneFrequency[i];
+        MutableSettings().ToneDuration[i] = DefaultToneDuration[i];
     }
-    SpeakerLoops = c.chords;
+    MutableSettings().SpeakerLoops = c.chords;
 #if defined(__SANITIZE_THREAD__)
     if (c.busyThreads > 0) {
         // Every thread here runs many times slower than in the product: not
@@ -636,10 +633,10 @@ TEST_F(RealSound, SoundRunsLeaveNoStreamBehind)
     ASSERT_TRUE(own.open(QIODevice::WriteOnly) && own.write(wave) == wave.size());
     own.close();
     for (std::size_t i = 0; i < 4; ++i) {
-        ToneFrequency[i] = DefaultToneFrequency[i];
-        ToneDuration[i] = 20;
+        MutableSettings().ToneFrequency[i] = DefaultToneFrequency[i];
+        MutableSettings().ToneDuration[i] = 20;
     }
-    SpeakerEnabled = true;
+    MutableSettings().SpeakerEnabled = true;
     SetToneDevice(MakeSynthToneDevice());
     const auto player = MakeWavePlayer();
     const auto feedback = MakeFeedbackSounds();

@@ -7,7 +7,6 @@
 
 #include "SinkRecorder.h"
 
-#include <AlarmState.h>
 #include <FeedbackSounds.h>
 #include <Globals.h>
 #include <SoundRun.h>
@@ -39,9 +38,8 @@ protected:
     void SetUp() override
     {
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-        ResetAlarmState();
-        SoundEnabled = true;
-        SpeakerEnabled = true;
+        MutableSettings().SoundEnabled = true;
+        MutableSettings().SpeakerEnabled = true;
         SetToneDevice(MakeSynthToneDevice());
     }
 
@@ -113,8 +111,8 @@ protected:
         if (TheServer() <= 0) {
             GTEST_SKIP() << "runs under scripts/with-audio.sh";
         }
-        SoundLoops = 1;
-        SpeakerLoops = 3;
+        MutableSettings().SoundLoops = 1;
+        MutableSettings().SpeakerLoops = 3;
     }
     void TearDown() override
     {
@@ -176,7 +174,7 @@ TEST_F(FrozenServer, KilledAndStartedAgainTheRunEndsAndTheNextSoundIsHeard)
     SinkRecorder recorder;
     ASSERT_EQ(recorder.Start(), QString());
     ends = 0;
-    SpeakerEnabled = false;
+    MutableSettings().SpeakerEnabled = false;
     TSoundRun run(*player, feedback.get());
     listen(run);
     run.StartAlarmSounds(true, false);
@@ -197,10 +195,10 @@ TEST_F(FrozenServer, ThatStaysFrozenTheRunEndsAsWithALostServer)
 // the chords make their stream: the chord is heard whole, only later.
 TEST_F(FrozenServer, ThatAnswersAMomentLateTheChordIsHeardWhole)
 {
-    SpeakerLoops = 1;
+    MutableSettings().SpeakerLoops = 1;
     for (std::size_t i = 0; i < 4; ++i) {
-        ToneFrequency[i] = DefaultToneFrequency[i];
-        ToneDuration[i] = DefaultToneDuration[i];
+        MutableSettings().ToneFrequency[i] = DefaultToneFrequency[i];
+        MutableSettings().ToneDuration[i] = DefaultToneDuration[i];
     }
     SinkRecorder recorder;
     ASSERT_EQ(recorder.Start(), QString());
@@ -233,8 +231,8 @@ TEST_F(ServerLoss, AnAlarmWhoseSoundServerDiesStillEnds)
     if (server <= 0) {
         GTEST_SKIP() << "runs under scripts/with-audio.sh";
     }
-    SoundLoops = 3;   // about nine seconds of drum roll
-    SpeakerLoops = 8; // and about five of chords
+    MutableSettings().SoundLoops = 3;   // about nine seconds of drum roll
+    MutableSettings().SpeakerLoops = 8; // and about five of chords
     {
         TSoundRun run(*player, feedback.get());
         listen(run);
@@ -264,8 +262,8 @@ TEST_F(ServerLoss, WithoutAnySoundServerAnAlarmStillEnds)
     if (qEnvironmentVariableIntValue("TIRILO_AUDIO_SERVER_PID") > 0) {
         GTEST_SKIP() << "runs without a sound server";
     }
-    SoundLoops = 2;
-    SpeakerLoops = 2;
+    MutableSettings().SoundLoops = 2;
+    MutableSettings().SpeakerLoops = 2;
     TSoundRun run(*player, feedback.get());
     listen(run);
     feedback->Play(FeedbackSounds::Sound::Click);

@@ -146,6 +146,18 @@ TEST_F(PlayToneTest, SoundsWaitsTheDurationThenSilences)
     EXPECT_EQ(log, expected);
 }
 
+// At shutdown the speaker is silenced whether or not an alarm sounded: with
+// no device made, none is made (nor the machine searched for one) for it.
+TEST_F(PlayToneTest, SilencingMakesNoDevice)
+{
+    SetToneDevice(nullptr);
+    SpeakerOff();
+    EXPECT_FALSE(HasToneDevice());
+    SetToneDevice(std::make_unique<ScriptedDevice>(log));
+    SpeakerOff();
+    EXPECT_EQ(log, std::vector<std::string>{"stop"});
+}
+
 namespace {
 
 class TempFile

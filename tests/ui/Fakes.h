@@ -1,7 +1,6 @@
 #pragma once
 // Recorders in place of the modal world around the main window.
 
-#include <AlarmState.h>
 #include <ClockHandling.h>
 #include <EventGuard.h>
 #include <Globals.h>
@@ -164,12 +163,10 @@ protected:
         qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
         qputenv("APPDATA", config.path().toLocal8Bit()); // the same on Windows
         SetClockSource([this] { return now; });
-        SpeakerEnabled = true;
-        SoundEnabled = true;
-        SoundCardPresent = true;
-        MaxHours = 11;
-        ResetAlarmState();
-        AlarmTime = BaseTime = Duration = 0;
+        MutableSettings().SpeakerEnabled = true;
+        MutableSettings().SoundEnabled = true;
+        MutableSettings().SoundCardPresent = true;
+        MutableSettings().MaxHours = 11;
         ResetFileReplacer();
         services = Services{&messages, &dialogs, &help, &pointer, &sounds, &tray, &inhibitor};
     }
@@ -209,9 +206,8 @@ protected:
     }
     TUhrFormular& create()
     {
-        // One window per process in the program: its flags start afresh.
+        // One window per process in the program: its entry and flags start afresh.
         window.reset();
-        ResetAlarmState();
         window = std::make_unique<TUhrFormular>(services);
         // The test steps the clock and ticks by hand.
         window->Timer->stop();

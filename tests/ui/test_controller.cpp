@@ -46,14 +46,14 @@ TEST_F(WindowTest, TypicalAlarmFromEntryToClearing)
     EXPECT_EQ(tray.tip, QString()); // no icon shown: nothing to refresh
 
     // Not at the alarm moment itself, only after it.
-    now = AlarmTime;
+    now = window->entry.AlarmTime;
     w.TimerTimer();
     EXPECT_TRUE(sounds.starts.empty());
-    now = AlarmTime + MakeTime(0, 0, 0, 1);
+    now = window->entry.AlarmTime + MakeTime(0, 0, 0, 1);
     w.TimerTimer();
     ASSERT_EQ(sounds.starts.size(), 1u);
     EXPECT_EQ(sounds.starts[0], std::make_pair(true, true));
-    EXPECT_TRUE(Ringing);
+    EXPECT_TRUE(window->flags.Ringing);
     ASSERT_FALSE(pointer.moves.empty());
     EXPECT_EQ(pointer.moves.back(), CentreOnScreen(w.SpeedButton1));
     ASSERT_TRUE(pointer.confined);
@@ -82,9 +82,9 @@ TEST_F(WindowTest, TypicalAlarmFromEntryToClearing)
     EXPECT_FALSE(w.SpeedButton1->Down());
 
     // The run reports its end.
-    EXPECT_TRUE(Ringing);
+    EXPECT_TRUE(window->flags.Ringing);
     sounds.End();
-    EXPECT_FALSE(Ringing);
+    EXPECT_FALSE(window->flags.Ringing);
     EXPECT_FALSE(sounds.StopRequested);
     EXPECT_FALSE(w.SpeedButton1->isEnabled());
     EXPECT_EQ(pointer.moves.back(), CentreOnScreen(w.SpeedButton2));
@@ -218,8 +218,8 @@ TEST_F(WindowTest, ControlStatesAfterEveryOperation)
         {"FireAlarm, both off",
          armed,
          [](WindowTest&, TUhrFormular& w) {
-             SoundEnabled = false;
-             SpeakerEnabled = false;
+             MutableSettings().SoundEnabled = false;
+             MutableSettings().SpeakerEnabled = false;
              w.FireAlarm();
          },
          {off, off, keepText, on, std::string("clear"), clear, off, off, keepText, off, keep, on,
@@ -232,7 +232,7 @@ TEST_F(WindowTest, ControlStatesAfterEveryOperation)
     };
     for (const Column& c : columns) {
         at(10, 3, 27);
-        SoundEnabled = SpeakerEnabled = true;
+        MutableSettings().SoundEnabled = MutableSettings().SpeakerEnabled = true;
         TUhrFormular& w = create();
         c.prepare(*this, w);
         const ControlStates before = Read(w);
@@ -244,13 +244,13 @@ TEST_F(WindowTest, ControlStatesAfterEveryOperation)
 TEST_F(WindowTest, ASilentAlarmComesToTheFrontButRingsNothing)
 {
     at(10, 3, 27);
-    SoundEnabled = SpeakerEnabled = false;
+    MutableSettings().SoundEnabled = MutableSettings().SpeakerEnabled = false;
     TUhrFormular& w = create();
     w.EditMinDblClick();
     w.Einschalten1->trigger();
     at(10, 11, 0);
     w.TimerTimer();
-    EXPECT_FALSE(Ringing);
+    EXPECT_FALSE(window->flags.Ringing);
     EXPECT_EQ(sounds.starts, (std::vector<std::pair<bool, bool>>{{false, false}}));
     EXPECT_TRUE(pointer.confined);
     EXPECT_EQ(pointer.moves.back(), CentreOnScreen(w.SpeedButton1));
@@ -280,7 +280,7 @@ TEST_F(WindowTest, CountdownShowsWholeMinutesLeftAndFillsTheTooltip)
     at(8, 0, 0);
     TUhrFormular& w = create();
     w.EditMinDblClick(); // any entry, then the alarm time of the case
-    AlarmTime = EncodeDate(2026, 12, 16) + MakeTime(10, 5, 0, 0);
+    window->entry.AlarmTime = EncodeDate(2026, 12, 16) + MakeTime(10, 5, 0, 0);
     w.SpeedButton1->SetDown(true);
     w.SwitchOn();
     w.MinimiseToTray();
@@ -332,7 +332,7 @@ TEST_F(WindowTest, AnAlarmTimeThatPassedWhileWaitingFiresAtTheFirstTick)
     EXPECT_TRUE(sounds.starts.empty());
     w.TimerTimer();
     EXPECT_EQ(sounds.starts.size(), 1u);
-    EXPECT_TRUE(Ringing);
+    EXPECT_TRUE(window->flags.Ringing);
 }
 
 TEST_F(WindowTest, DisarmingEmptiesThePlannedAlarmAndTheMenuRaisesTheButton)
@@ -361,7 +361,7 @@ TEST_F(WindowTest, ClearingIsRefusedWhileArmedAndTheMenuLeavesThePointerHeld)
 
     at(10, 11, 0);
     w.TimerTimer();
-    ASSERT_TRUE(Ringing);
+    ASSERT_TRUE(window->flags.Ringing);
     w.Abstellen1->trigger(); // stop from the menu
     EXPECT_TRUE(sounds.StopRequested);
     EXPECT_TRUE(w.SpeedButton1->Down());
@@ -460,8 +460,8 @@ INSTANTIATE_TEST_SUITE_P(
                                     false},
                       KeepAwakeCase{"FiredWithAllSoundsOff",
                                     [](TUhrFormular& w, TDateTime& now) {
-                                        SoundEnabled = false;
-                                        SpeakerEnabled = false;
+                                        MutableSettings().SoundEnabled = false;
+                                        MutableSettings().SpeakerEnabled = false;
                                         now += MakeTime(0, 8, 0, 0);
                                         w.TimerTimer();
                                     },
@@ -537,7 +537,7 @@ TEST_P(ClockJumps, FireAtTheFirstTickAfterTheAlarmTimeOnly)
     ASSERT_EQ(planned(), "16.12.2026 12:10:27");
     const auto& ticks = GetParam().minutesToAlarm;
     for (std::size_t i = 0; i < ticks.size(); ++i) {
-        now = AlarmTime + ticks[i] / (24.0 * 60.0);
+        now = window->entry.AlarmTime + ticks[i] / (24.0 * 60.0);
         w.TimerTimer();
         const bool fired = !sounds.starts.empty();
         ASSERT_EQ(fired, int(i) >= GetParam().firesAtTick && GetParam().firesAtTick >= 0)
@@ -559,3 +559,18 @@ INSTANTIATE_TEST_SUITE_P(WhileArmed, ClockJumps,
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+// At shutdown the sound run goes before the window: once let go, the run is
+// reached no more, neither by the window's clicks nor by a late end report.
+TEST_F(WindowTest, ASoundRunLetGoOfIsReachedNoMore)
+{
+    TUhrFormular& w = fired();
+    ASSERT_TRUE(w.flags.Ringing);
+    w.ReleaseSounds();
+    sounds.End();
+    EXPECT_TRUE(w.flags.Ringing) << "the end report of a run let go of";
+    sounds.clicks.clear();
+    w.SpeedButton1->click();
+    EXPECT_TRUE(sounds.clicks.empty());
+    EXPECT_FALSE(sounds.StopRequested);
+}

@@ -122,7 +122,7 @@ TEST_F(WindowTest, ATakenOverAlarmArmsAndFiresLikeAnyOther)
     EXPECT_EQ(planned(), "24.12.2018 07:30:00");
     now = EncodeDate(2018, 12, 24) + MakeTime(7, 30, 0, 1);
     w.TimerTimer();
-    EXPECT_TRUE(Ringing);
+    EXPECT_TRUE(window->flags.Ringing);
 }
 
 } // namespace

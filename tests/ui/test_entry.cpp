@@ -27,7 +27,7 @@ class Gestures : public WindowTest, public ::testing::WithParamInterface<Gesture
 
 TEST_P(Gestures, FirstEntryThenAStep)
 {
-    at(10, 3, 27, 500); // MaxHours 11: earliest 10:04, latest 21:03
+    at(10, 3, 27, 500); // MutableSettings().MaxHours 11: earliest 10:04, latest 21:03
     TUhrFormular& w = create();
     const GestureCase& c = GetParam();
     c.gesture(w);
@@ -41,7 +41,8 @@ TEST_P(Gestures, FirstEntryThenAStep)
     EXPECT_EQ(Fields(w), c.second);
     EXPECT_TRUE(sounds.errors.empty());
     // Both rows always agree.
-    EXPECT_NEAR(Duration, TimeDiff(BaseTime, AlarmTime), 1e-9);
+    const Entry& e = w.entry;
+    EXPECT_NEAR(e.Duration, TimeDiff(e.BaseTime, e.AlarmTime), 1e-9);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -96,7 +97,7 @@ TEST_P(Refusals, AnswerWithTheErrorSoundAndShowTheClampedEntry)
     const RefusalCase& c = GetParam();
     for (const bool device : {true, false}) {
         at(10, 3, 27, 500);
-        SoundCardPresent = device;
+        MutableSettings().SoundCardPresent = device;
         sounds.errors.clear();
         TUhrFormular& w = create();
         w.EditMinDblClick(); // make the entry
@@ -104,13 +105,14 @@ TEST_P(Refusals, AnswerWithTheErrorSoundAndShowTheClampedEntry)
         const bool duration = entry[0] == '+';
         const auto h = static_cast<std::uint16_t>(std::stoi(entry.substr(duration ? 1 : 0, 2)));
         const auto m = static_cast<std::uint16_t>(std::stoi(entry.substr(duration ? 4 : 3, 2)));
-        BaseTime = MinuteFloor(now, 0);
+        Entry& e = w.entry;
+        e.BaseTime = MinuteFloor(now, 0);
         if (duration) {
-            Duration = MakeTime(h, m, 0, 0);
-            AlarmTime = TimeAdd(BaseTime, Duration);
+            e.Duration = MakeTime(h, m, 0, 0);
+            e.AlarmTime = TimeAdd(e.BaseTime, e.Duration);
         } else {
-            AlarmTime = EncodeDate(2026, 12, 16) + MakeTime(h, m, 0, 0);
-            Duration = TimeDiff(BaseTime, AlarmTime);
+            e.AlarmTime = EncodeDate(2026, 12, 16) + MakeTime(h, m, 0, 0);
+            e.Duration = TimeDiff(e.BaseTime, e.AlarmTime);
         }
         c.gesture(w);
         EXPECT_EQ(Fields(w), c.shown) << c.name;

@@ -71,8 +71,8 @@ protected:
         SetSleeper(GatedSleeper(tones)); // not gated: the chords run freely
         player = MakeWavePlayer();
         useSoundRun(*player);
-        SoundLoops = 2;
-        SpeakerLoops = 2;
+        MutableSettings().SoundLoops = 2;
+        MutableSettings().SpeakerLoops = 2;
     }
     void TearDown() override
     {
@@ -130,7 +130,8 @@ TEST_P(UnplayableDrumRollAtTheAlarm, IsReportedWhileTheChordsRingAndTheRunEnds)
     EXPECT_EQ(pointer.moves.front(), CentreOnScreen(w.SpeedButton1));
     EXPECT_TRUE(pointer.confined);
 
-    EXPECT_TRUE(QTest::qWaitFor([] { return !Ringing; }, 5000)) << "the run did not end";
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !window->flags.Ringing; }, 5000))
+        << "the run did not end";
     std::lock_guard<std::mutex> l(tones.lock);
     EXPECT_EQ(tones.notes.size(), 8u) << "both chords";
     EXPECT_EQ(messages.boxes.size(), 1u);

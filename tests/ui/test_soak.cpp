@@ -94,8 +94,8 @@ protected:
         SetToneDevice(std::make_unique<SilentToneDevice>());
         SetSleeper([](std::uint16_t) {});
         useSoundRun(player);
-        SoundLoops = 2;
-        SpeakerLoops = 3;
+        MutableSettings().SoundLoops = 2;
+        MutableSettings().SpeakerLoops = 3;
     }
     void TearDown() override
     {
@@ -133,9 +133,9 @@ protected:
                 now += MakeTime(0, 0, 1, 0);
                 w.TimerTimer();
             }
-            now = AlarmTime + MakeTime(0, 0, 0, 500);
+            now = window->entry.AlarmTime + MakeTime(0, 0, 0, 500);
             w.TimerTimer();
-            if (!Ringing) {
+            if (!window->flags.Ringing) {
                 return ::testing::AssertionFailure() << "the alarm did not fire";
             }
             if (tray.shown || !w.isVisible()) {
@@ -151,12 +151,12 @@ protected:
         // The drum roll plays until its count or the stop, each play ended
         // here; the chords end by themselves.
         const QDeadlineTimer deadline(5000);
-        while (Ringing && !deadline.hasExpired()) {
+        while (window->flags.Ringing && !deadline.hasExpired()) {
             player.FinishPlay();
             QCoreApplication::processEvents();
             QThread::yieldCurrentThread();
         }
-        if (Ringing) {
+        if (window->flags.Ringing) {
             return ::testing::AssertionFailure() << "the run did not end";
         }
         if (ending != Ending::Test) {

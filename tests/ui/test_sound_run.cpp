@@ -26,8 +26,8 @@ protected:
         SetToneDevice(std::make_unique<RecordingToneDevice>(tones));
         SetSleeper(GatedSleeper(tones));
         useSoundRun(player);
-        SoundLoops = 1;
-        SpeakerLoops = 1;
+        MutableSettings().SoundLoops = 1;
+        MutableSettings().SpeakerLoops = 1;
     }
     void TearDown() override
     {
@@ -45,7 +45,7 @@ protected:
     }
     bool ended()
     {
-        return QTest::qWaitFor([] { return !Ringing; }, 3000);
+        return QTest::qWaitFor([this] { return !window->flags.Ringing; }, 3000);
     }
     int endings(const TUhrFormular& w) const
     {
@@ -71,15 +71,15 @@ protected:
 
 TEST_F(SoundRunTest, TheDrumRollPlaysItsCountInFullThenTheRunEnds)
 {
-    SpeakerEnabled = false;
-    SoundLoops = 3;
+    MutableSettings().SpeakerEnabled = false;
+    MutableSettings().SoundLoops = 3;
     TUhrFormular& w = fired();
     settle(); // the cut-off start's notice starts play 1
     ASSERT_EQ(player.plays.size(), 2u);
     EXPECT_TRUE(player.plays[0].cutOff); // the start, cut off at once
     for (int play = 1; play <= 3; ++play) {
         ASSERT_EQ(player.FullPlays().size(), std::size_t(play));
-        EXPECT_TRUE(Ringing);
+        EXPECT_TRUE(window->flags.Ringing);
         player.FinishPlay();
         settle();
     }
@@ -96,8 +96,8 @@ TEST_F(SoundRunTest, TheDrumRollPlaysItsCountInFullThenTheRunEnds)
 
 TEST_F(SoundRunTest, AStopDuringTheSecondPlayEndsAfterIt)
 {
-    SpeakerEnabled = false;
-    SoundLoops = 3;
+    MutableSettings().SpeakerEnabled = false;
+    MutableSettings().SoundLoops = 3;
     TUhrFormular& w = fired();
     settle();
     player.FinishPlay();
@@ -123,8 +123,8 @@ TEST_F(SoundRunTest, AStopDuringTheSecondPlayEndsAfterIt)
 
 TEST_F(SoundRunTest, ChordsAloneSoundTheirNotesInOrderAndEndTheRun)
 {
-    SoundEnabled = false;
-    SpeakerLoops = 2;
+    MutableSettings().SoundEnabled = false;
+    MutableSettings().SpeakerLoops = 2;
     TUhrFormular& w = fired();
     EXPECT_TRUE(ended());
     const std::vector<std::pair<std::uint16_t, std::uint16_t>> chord{
@@ -140,8 +140,8 @@ TEST_F(SoundRunTest, ChordsAloneSoundTheirNotesInOrderAndEndTheRun)
 
 TEST_F(SoundRunTest, AStopDuringTheSecondChordLetsItFinishAndPlaysNoThird)
 {
-    SoundEnabled = false;
-    SpeakerLoops = 3;
+    MutableSettings().SoundEnabled = false;
+    MutableSettings().SpeakerLoops = 3;
     tones.gated = true;
     TUhrFormular& w = fired();
     openGate(4);
@@ -156,9 +156,9 @@ TEST_F(SoundRunTest, AStopDuringTheSecondChordLetsItFinishAndPlaysNoThird)
 TEST_F(SoundRunTest, TheSecondOfTwoSourcesEndsTheRunWhicheverEndsFirst)
 {
     for (const bool waveFirst : {true, false}) {
-        SoundLoops = 1;
-        SpeakerLoops = 1;
-        SoundEnabled = SpeakerEnabled = true;
+        MutableSettings().SoundLoops = 1;
+        MutableSettings().SpeakerLoops = 1;
+        MutableSettings().SoundEnabled = MutableSettings().SpeakerEnabled = true;
         tones.gated = true;
         tones.notes.clear();
         tones.allowance = 0;
@@ -170,13 +170,13 @@ TEST_F(SoundRunTest, TheSecondOfTwoSourcesEndsTheRunWhicheverEndsFirst)
         if (waveFirst) {
             player.FinishPlay();
             settle();
-            EXPECT_TRUE(Ringing) << "the chords still play";
+            EXPECT_TRUE(window->flags.Ringing) << "the chords still play";
             openGate(4);
         } else {
             openGate(4);
             ASSERT_TRUE(QTest::qWaitFor([this] { return run->SpeakerDone; }, 3000));
             settle();
-            EXPECT_TRUE(Ringing) << "the drum roll still plays";
+            EXPECT_TRUE(window->flags.Ringing) << "the drum roll still plays";
             player.FinishPlay();
         }
         EXPECT_TRUE(ended());
@@ -215,8 +215,8 @@ TEST_F(SoundRunTest, TheRunEndsOnceWhateverTheOrderOfItsQueuedNotices)
                          Case{"before the play's end notice", Held::BeforeThePlaysEndNotice},
                          Case{"with a failed open", Held::WithAFailedOpen}}) {
         SCOPED_TRACE(c.name);
-        SoundEnabled = SpeakerEnabled = true;
-        SoundLoops = SpeakerLoops = 1;
+        MutableSettings().SoundEnabled = MutableSettings().SpeakerEnabled = true;
+        MutableSettings().SoundLoops = MutableSettings().SpeakerLoops = 1;
         tones.gated = true;
         tones.notes.clear();
         tones.allowance = 0;
@@ -275,7 +275,7 @@ TEST_F(SoundRunTest, TheRunEndsOnceWhateverTheOrderOfItsQueuedNotices)
         settle();
         if (c.held == Held::BeforeTheStartNotice || c.held == Held::WithTheStartNotice) {
             // The drum roll's counted play is still to end, and the run with it.
-            EXPECT_TRUE(Ringing) << "the run ended before the drum roll";
+            EXPECT_TRUE(window->flags.Ringing) << "the run ended before the drum roll";
             EXPECT_EQ(player.FullPlays().size(), 1u);
             player.FinishPlay();
             settle();
@@ -299,7 +299,7 @@ TEST_F(SoundRunTest, TheTestEndsAsTheEntryWas)
         bool alarmButtonAfter;
     };
     for (const Case c : {Case{false, false}, Case{true, true}}) {
-        SpeakerEnabled = false;
+        MutableSettings().SpeakerEnabled = false;
         at(10, 3, 27);
         TUhrFormular& w = create();
         if (c.entry) {
@@ -307,15 +307,15 @@ TEST_F(SoundRunTest, TheTestEndsAsTheEntryWas)
         }
         pointer.moves.clear();
         w.berprfen1->trigger();
-        EXPECT_TRUE(Testing);
-        EXPECT_TRUE(Ringing);
+        EXPECT_TRUE(window->flags.Testing);
+        EXPECT_TRUE(window->flags.Ringing);
         EXPECT_TRUE(w.SpeedButton1->Down());
         w.berprfen1->trigger(); // not on top of a run in progress
         settle();
         EXPECT_EQ(player.FullPlays().size(), 1u);
         player.FinishPlay();
         EXPECT_TRUE(ended());
-        EXPECT_FALSE(Testing);
+        EXPECT_FALSE(window->flags.Testing);
         EXPECT_FALSE(w.SpeedButton1->Down());
         EXPECT_EQ(w.SpeedButton1->isEnabled(), c.alarmButtonAfter);
         EXPECT_EQ(w.SpeedButton2->isEnabled(), c.alarmButtonAfter);
@@ -330,7 +330,7 @@ TEST_F(SoundRunTest, TheTestEndsAsTheEntryWas)
 TEST_F(SoundRunTest, ADrumRollThatCannotOpenIsShownAndTheRunStillEnds)
 {
     for (const bool speaker : {false, true}) {
-        SpeakerEnabled = speaker;
+        MutableSettings().SpeakerEnabled = speaker;
         player.failOpen = true;
         messages.boxes.clear();
         pointer.moves.clear();
@@ -350,7 +350,7 @@ TEST_F(SoundRunTest, ADrumRollThatCannotOpenIsShownAndTheRunStillEnds)
 
 TEST_F(SoundRunTest, ARefusedPlayStillEndsTheWaveSide)
 {
-    SpeakerEnabled = false;
+    MutableSettings().SpeakerEnabled = false;
     player.refusePlay = true;
     fired();
     EXPECT_TRUE(ended());

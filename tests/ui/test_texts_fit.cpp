@@ -399,9 +399,9 @@ TEST_F(WindowTest, SettingsDialogTextsFitWithTheGreatestCounts)
         {true, 255, 255}, {true, 1, 1}, {true, 10, 3}, {false, 255, 255}, {true, 188, 200},
     };
     for (const Case& c : cases) {
-        SoundCardPresent = c.cardPresent;
-        SoundLoops = static_cast<std::uint16_t>(c.soundLoops);
-        SpeakerLoops = static_cast<std::uint16_t>(c.speakerLoops);
+        MutableSettings().SoundCardPresent = c.cardPresent;
+        MutableSettings().SoundLoops = static_cast<std::uint16_t>(c.soundLoops);
+        MutableSettings().SpeakerLoops = static_cast<std::uint16_t>(c.speakerLoops);
         TUhrFormular& w = create();
         std::string cuts = "no dialog";
         dialogs.whileShown = [&](QDialog& box) {

@@ -162,7 +162,7 @@ TEST_F(RealClockTick, AnAlarmAndTheHiddenCountdownChangeOnTheirSecond)
         sounds = RecordingSounds{};
         TUhrFormular& w = armedAndTicking(c.hidden);
         const std::int64_t wallNow = WallMs();
-        AlarmTime = TimeAdd(Now(), static_cast<double>(c.leftMs) / 86'400'000.0);
+        window->entry.AlarmTime = TimeAdd(Now(), static_cast<double>(c.leftMs) / 86'400'000.0);
         // The instant the change is due: the alarm's time, or the moment the
         // time left falls below its whole minute.
         const std::int64_t changeAt = wallNow + c.leftMs % 60'000;
@@ -208,7 +208,7 @@ TEST_F(RealClockTick, HiddenAndArmedTheProgramSleeps)
 {
     TUhrFormular& w = armedAndTicking(false);
     // No minute of the countdown turns while measured.
-    AlarmTime = TimeAdd(Now(), MakeTime(0, 30, 40, 0));
+    window->entry.AlarmTime = TimeAdd(Now(), MakeTime(0, 30, 40, 0));
     int ticks = 0;
     QObject::connect(w.Timer, &TickTimer::timeout, &w, [&] { ++ticks; });
 

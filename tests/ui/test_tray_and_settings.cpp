@@ -146,10 +146,10 @@ protected:
 
 TEST_F(SettingsDialog, ShowsAndStoresTheFourSettings)
 {
-    SoundLoops = 4;
-    SpeakerLoops = 7;
-    SoundEnabled = true;
-    SpeakerEnabled = false;
+    MutableSettings().SoundLoops = 4;
+    MutableSettings().SpeakerLoops = 7;
+    MutableSettings().SoundEnabled = true;
+    MutableSettings().SpeakerEnabled = false;
     TUhrFormular& w = create();
     w.show();
     open(w, [](TForm2& d) {
@@ -171,9 +171,9 @@ TEST_F(SettingsDialog, ShowsAndStoresTheFourSettings)
         d.SpinEdit1->setValue(1);
         d.SpinEdit1->stepDown();
     });
-    EXPECT_EQ(SpeakerLoops, 255);
-    EXPECT_TRUE(SpeakerEnabled);
-    EXPECT_EQ(SoundLoops, 1);
+    EXPECT_EQ(MutableSettings().SpeakerLoops, 255);
+    EXPECT_TRUE(MutableSettings().SpeakerEnabled);
+    EXPECT_EQ(MutableSettings().SoundLoops, 1);
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Tirilo ..."));
     EXPECT_TRUE(messages.boxes.empty());
@@ -182,9 +182,9 @@ TEST_F(SettingsDialog, ShowsAndStoresTheFourSettings)
 
 TEST_F(SettingsDialog, WithoutAnAudioOutputTheDrumRollCannotBeChanged)
 {
-    SoundCardPresent = false;
-    SoundEnabled = false;
-    SoundLoops = 2;
+    MutableSettings().SoundCardPresent = false;
+    MutableSettings().SoundEnabled = false;
+    MutableSettings().SoundLoops = 2;
     TUhrFormular& w = create();
     open(w, [](TForm2& d) {
         EXPECT_FALSE(d.CheckBox1->isEnabled());
@@ -193,8 +193,8 @@ TEST_F(SettingsDialog, WithoutAnAudioOutputTheDrumRollCannotBeChanged)
         EXPECT_EQ(d.SpinEdit1->value(), 10);
         d.SpinEdit1->setValue(99);
     });
-    EXPECT_FALSE(SoundEnabled);
-    EXPECT_EQ(SoundLoops, 2);
+    EXPECT_FALSE(MutableSettings().SoundEnabled);
+    EXPECT_EQ(MutableSettings().SoundLoops, 2);
 }
 
 TEST_F(SettingsDialog, BothOffSaysSoAndRenamesTheWindow)

@@ -252,8 +252,8 @@ TEST_F(WindowTest, CaptionAndMessageFollowTheSoundSwitches)
         {false, false, "Mirilo ...", true},
     };
     for (const Case& c : cases) {
-        SpeakerEnabled = c.speaker;
-        SoundEnabled = c.sound;
+        MutableSettings().SpeakerEnabled = c.speaker;
+        MutableSettings().SoundEnabled = c.sound;
         messages.boxes.clear();
         TUhrFormular& w = create();
         EXPECT_EQ(w.windowTitle().toStdString(), c.caption);

@@ -92,7 +92,7 @@ TEST_F(ZoneChange, TheClockAndTheAlarmFollowTheZoneTheSystemHasNow)
 
     // Entered as Tokyo's wall clock reads a few seconds from now: nine hours
     // ahead while the zone is still UTC.
-    AlarmTime = TimeAdd(Now(), MakeTime(9, 0, 4, 0));
+    window->entry.AlarmTime = TimeAdd(Now(), MakeTime(9, 0, 4, 0));
     QTest::qWait(1200);
     ASSERT_TRUE(sounds.starts.empty());
 
