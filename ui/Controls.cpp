@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
 #include <QKeyEvent>
@@ -462,10 +463,59 @@ void SetChangedText(QLineEdit* edit, const QString& text)
     }
 }
 
+namespace {
+
+// A blank between two characters stands for a hidden colon; a colon is a
+// shown one.
+bool IsSeparator(const QString& text, qsizetype i)
+{
+    if (i < 1 || i + 1 >= text.size()) {
+        return false;
+    }
+    return text[i] == QLatin1Char(':') ||
+           (text[i] == QLatin1Char(' ') && text[i - 1] != QLatin1Char(' ') &&
+            text[i + 1] != QLatin1Char(' '));
+}
+
+// The text with every separator as a colon: the texts of one minute share it.
+QString Shaped(const QString& text)
+{
+    QString shaped = text;
+    for (qsizetype i = 1; i + 1 < shaped.size(); ++i) {
+        if (IsSeparator(text, i)) {
+            shaped[i] = QLatin1Char(':');
+        }
+    }
+    return shaped;
+}
+
+enum class Separators
+{
+    Shown,
+    Hidden,
+    Mixed
+};
+
+Separators SeparatorsOf(const QString& text)
+{
+    bool shown = false;
+    bool hidden = false;
+    for (qsizetype i = 1; i + 1 < text.size(); ++i) {
+        if (IsSeparator(text, i)) {
+            (text[i] == QLatin1Char(':') ? shown : hidden) = true;
+        }
+    }
+    return shown && hidden ? Separators::Mixed : hidden ? Separators::Hidden : Separators::Shown;
+}
+
+} // namespace
+
 struct TClockText::Line
 {
-    QString text;
-    QImage drawn; // the whole control, background and text
+    QString shaped;
+    QImage shown;     // the whole control, background and text
+    QImage hidden;    // the same with the separators in the background's colour
+    QRect separators; // every pixel in which the two differ
 };
 
 TClockText::TClockText(QWidget* parent) : QWidget(parent)
@@ -486,125 +536,156 @@ void TClockText::setText(const QString& text)
     if (!isVisible()) {
         return;
     }
-    // Copies: laying out the second text may drop the first from the cache.
-    const QImage before = LaidOut(old).drawn;
-    const QImage after = LaidOut(text_).drawn;
-    // The two texts of a minute alternate: their difference is looked for
-    // once, not at every blink.
-    const qint64 a = before.cacheKey();
-    const qint64 b = after.cacheKey();
-    const std::pair<qint64, qint64> pair(std::min(a, b), std::max(a, b));
-    if (pair != changedBetween_) {
-        changedBetween_ = pair;
-        changed_ = Changed(before, after);
-    }
+    const Line* before = line_ && line_->shaped == Shaped(old) ? line_.get() : nullptr;
+    const Line& line = LaidOut(text_);
+    // A blink changes the separators' pixels alone; a new minute the line.
     // Drawn at once rather than at the next pass of the event loop: no
     // event is posted, and the loop is not woken a second time.
-    repaint(changed_);
+    repaint(&line == before ? line.separators : rect());
 }
 
-QRect TClockText::Changed(const QImage& before, const QImage& after) const
+namespace {
+
+// The control's line laid out once, centred as a label centres its line, and
+// drawn once with each pen; the parts of the text without a colour of their
+// own take the pen's. With the separators' area: every pixel in which
+// drawings with different pens for them can differ.
+struct Drawings
 {
-    if (before.size() != after.size()) {
-        return rect();
+    std::vector<QImage> images;
+    QRect separators;
+};
+
+Drawings DrawLine(const QWidget& control, const QString& shaped,
+                  const QList<QTextLayout::FormatRange>& formats,
+                  std::initializer_list<QColor> pens)
+{
+    const qreal scale = control.devicePixelRatioF();
+    QImage canvas(control.size() * scale, QImage::Format_RGB32);
+    canvas.setDevicePixelRatio(scale);
+    QTextLayout layout(shaped, control.font(), &canvas);
+    QTextOption option(Qt::AlignHCenter);
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.setFormats(formats);
+    layout.beginLayout();
+    QTextLine row = layout.createLine();
+    row.setLineWidth(control.width());
+    layout.endLayout();
+    row.setPosition(QPointF(0, (control.height() - row.height()) / 2));
+
+    Drawings drawings;
+    for (const QColor& pen : pens) {
+        QImage image = canvas.copy();
+        image.fill(control.palette().color(QPalette::Window));
+        QPainter painter(&image);
+        painter.setPen(pen);
+        layout.draw(&painter, QPointF());
+        drawings.images.push_back(std::move(image));
     }
-    int left = after.width();
-    int right = -1;
-    int top = after.height();
-    int bottom = -1;
-    for (int y = 0; y < after.height(); ++y) {
-        const auto* a = reinterpret_cast<const QRgb*>(before.constScanLine(y));
-        const auto* b = reinterpret_cast<const QRgb*>(after.constScanLine(y));
-        for (int x = 0; x < after.width(); ++x) {
-            if (a[x] != b[x]) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
+    // A separator's ink may reach past its own cell: the glyph's bounds
+    // count too, and a pixel more for the smoothing of its edges.
+    const QRectF colon = QFontMetricsF(control.font(), &canvas).boundingRect(QLatin1Char(':'));
+    QRectF area;
+    for (qsizetype i = 1; i + 1 < shaped.size(); ++i) {
+        if (shaped[i] == QLatin1Char(':')) {
+            const qreal x = row.cursorToX(int(i));
+            const QRectF cell(x, row.y(), row.cursorToX(int(i) + 1) - x, row.height());
+            area |= cell | colon.translated(x, row.y() + row.ascent());
         }
     }
-    if (right < 0) {
-        return {};
-    }
-    // In the control's own pixels, wholly covering the changed device pixels.
-    const qreal scale = after.devicePixelRatio();
-    return QRectF(QPointF(left / scale, top / scale),
-                  QPointF((right + 1) / scale, (bottom + 1) / scale))
-        .toAlignedRect();
+    drawings.separators = area.toAlignedRect().adjusted(-1, -1, 1, 1) & control.rect();
+    return drawings;
 }
+
+// One more character of the text in a colour of its own: a separator is a
+// range of its own, so that every layout of a text breaks it into the same
+// runs.
+void Colour(QList<QTextLayout::FormatRange>& formats, const QString& text, qsizetype at,
+            const QColor& colour)
+{
+    if (!IsSeparator(text, at) && !formats.isEmpty() && !IsSeparator(text, at - 1) &&
+        formats.back().start + formats.back().length == at &&
+        formats.back().format.foreground().color() == colour) {
+        ++formats.back().length;
+        return;
+    }
+    QTextLayout::FormatRange range;
+    range.start = int(at);
+    range.length = 1;
+    range.format.setForeground(colour);
+    formats.append(range);
+}
+
+} // namespace
 
 const TClockText::Line& TClockText::LaidOut(const QString& text)
 {
     const qreal scale = devicePixelRatioF();
-    for (const Line& line : lines_) {
-        if (line.text == text && line.drawn.size() == size() * scale) {
-            return line;
-        }
+    const QString shaped = Shaped(text);
+    if (line_ && line_->shaped == shaped && line_->shown.size() == size() * scale &&
+        line_->shown.devicePixelRatio() == scale) {
+        return *line_;
     }
-    // The texts of one minute are kept; older ones are not shown again.
-    if (lines_.size() >= 2) {
-        lines_.erase(lines_.begin());
-    }
-    Line line{text, QImage(size() * scale, QImage::Format_RGB32)};
-    line.drawn.setDevicePixelRatio(scale);
-    const QColor background = palette().color(QPalette::Window);
+    // The characters between the separators have the ink as their colour;
+    // the separators take the pen's. So one layout draws both texts of a
+    // minute, shaped alike, differing in the separators' pixels only.
     const QColor ink = palette().color(QPalette::WindowText);
-    line.drawn.fill(background);
-
-    // A blank between two characters is laid out as a colon drawn in the
-    // background's colour, so that the digits keep their places while the
-    // colon blinks. Every separator is a run of its own, shown or not, so
-    // that both texts are shaped alike and differ in the colon's pixels only.
-    QString shaped = text;
-    QList<QTextLayout::FormatRange> separators;
-    for (qsizetype i = 1; i + 1 < shaped.size(); ++i) {
-        const bool blank = shaped[i] == QLatin1Char(' ') && shaped[i - 1] != QLatin1Char(' ') &&
-                           shaped[i + 1] != QLatin1Char(' ');
-        if (blank || shaped[i] == QLatin1Char(':')) {
-            shaped[i] = QLatin1Char(':');
-            QTextLayout::FormatRange range;
-            range.start = int(i);
-            range.length = 1;
-            range.format.setForeground(blank ? background : ink);
-            separators.append(range);
+    QList<QTextLayout::FormatRange> formats;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!IsSeparator(text, i)) {
+            Colour(formats, text, i, ink);
         }
     }
-    QTextLayout layout(shaped, font(), &line.drawn);
-    QTextOption option(Qt::AlignHCenter);
-    option.setWrapMode(QTextOption::NoWrap);
-    layout.setTextOption(option);
-    layout.setFormats(separators);
-    layout.beginLayout();
-    QTextLine row = layout.createLine();
-    row.setLineWidth(width());
-    layout.endLayout();
-    // Centred as a label centres its line.
-    row.setPosition(QPointF(0, (height() - row.height()) / 2));
-    {
-        QPainter painter(&line.drawn);
-        painter.setPen(ink);
-        layout.draw(&painter, QPointF());
+    Drawings drawn = DrawLine(*this, shaped, formats, {ink, palette().color(QPalette::Window)});
+    line_ = std::make_unique<Line>(
+        Line{shaped, std::move(drawn.images[0]), std::move(drawn.images[1]), drawn.separators});
+    return *line_;
+}
+
+const QImage& TClockText::Drawn(const QString& text)
+{
+    const Line& line = LaidOut(text);
+    switch (SeparatorsOf(text)) {
+    case Separators::Shown:
+        return line.shown;
+    case Separators::Hidden:
+        return line.hidden;
+    case Separators::Mixed:
+        break;
     }
-    lines_.push_back(std::move(line));
-    return lines_.back();
+    // Some separators shown, others not (no clock's text): each in its
+    // colour, from a layout of its own.
+    if (mixedText_ != text || mixed_.size() != line.shown.size()) {
+        const QColor ink = palette().color(QPalette::WindowText);
+        const QColor background = palette().color(QPalette::Window);
+        QList<QTextLayout::FormatRange> formats;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            Colour(formats, text, i,
+                   IsSeparator(text, i) && text[i] == QLatin1Char(' ') ? background : ink);
+        }
+        mixed_ = std::move(DrawLine(*this, line.shaped, formats, {ink}).images[0]);
+        mixedText_ = text;
+    }
+    return mixed_;
 }
 
 void TClockText::paintEvent(QPaintEvent* event)
 {
-    const Line& line = LaidOut(text_);
+    const QImage& drawn = Drawn(text_);
     QPainter painter(this);
     for (const QRect& part : event->region()) {
-        painter.drawImage(part, line.drawn,
-                          QRectF(part.topLeft() * line.drawn.devicePixelRatio(),
-                                 part.size() * line.drawn.devicePixelRatio()));
+        painter.drawImage(part, drawn,
+                          QRectF(part.topLeft() * drawn.devicePixelRatio(),
+                                 part.size() * drawn.devicePixelRatio()));
     }
 }
 
 void TClockText::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange) {
-        lines_.clear();
+        line_.reset();
+        mixedText_.clear();
         update();
     }
     QWidget::changeEvent(event);

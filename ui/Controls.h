@@ -12,6 +12,7 @@
 #include <QProxyStyle>
 #include <QToolButton>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -139,12 +140,12 @@ QImage ReadPicture(const QString& resourcePath);
 QPixmap LoadTransparentBitmap(const QString& resourcePath);
 
 // The clock's line of text, centred as a plain-text label centres it, at a
-// fraction of the cost of a label that is set anew every second: each text
-// is drawn once into an image (the two texts of a minute alternate), and a
-// new text copies onto the window only the pixels that differ from the last,
-// at once. A blank between two characters is as wide as a colon, so that the
-// digits stay where they are while the colon blinks and only the colon is
-// drawn anew. Nothing is drawn while hidden.
+// fraction of the cost of a label that is set anew every second: the two
+// texts of a minute are laid out once and drawn once each into an image,
+// and a new text copies onto the window at once only what changed: the
+// colon's rectangle at a blink, the line at a new minute. A blank between
+// two characters is as wide as a colon, so that the digits stay where they
+// are while the colon blinks. Nothing is drawn while hidden.
 class TClockText : public QWidget
 {
     Q_OBJECT
@@ -160,15 +161,14 @@ protected:
 
 private:
     struct Line;
+    // The line of the text's minute: the text drawn with its separators
+    // shown and hidden, and where the two differ.
     const Line& LaidOut(const QString& text);
-    // The smallest rectangle of the control that holds every pixel in which
-    // the two drawn lines differ.
-    QRect Changed(const QImage& before, const QImage& after) const;
+    // The text's picture of the whole control.
+    const QImage& Drawn(const QString& text);
 
     QString text_;
-    std::vector<Line> lines_;
-    // The last two drawn lines compared (their images' cache keys, the
-    // smaller first) and the rectangle in which they differ.
-    std::pair<qint64, qint64> changedBetween_;
-    QRect changed_;
+    std::unique_ptr<Line> line_;
+    QString mixedText_;
+    QImage mixed_;
 };
