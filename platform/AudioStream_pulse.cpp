@@ -34,8 +34,11 @@ constexpr int StallLimitMs = 3000;
 // Audio a source knows ahead is written at most this far past the buffer's
 // level in one turn; well inside the stall limit, so the server still asks.
 constexpr pa_usec_t MaxAheadMs = 2000;
-// Silence ahead of a stream's first sample (LeadIn).
-constexpr pa_usec_t LeadInMs = 40;
+// Silence ahead of a stream's first sample (LeadIn). It delays every sound,
+// the alarm's too; 10 ms keeps the first sample whole also on a busy machine
+// (without it the first milliseconds are lost), measured with the sound
+// tests under two busy loops per core.
+constexpr pa_usec_t LeadInMs = 10;
 // After a failed try to reach the server, the next try waits this long, so
 // that a player asking again at once hears "no device" instead of looping.
 constexpr auto RetryAfter = std::chrono::milliseconds(1000);
