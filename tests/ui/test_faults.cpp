@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include <string>
@@ -60,6 +61,15 @@ void PrintTo(const BadRoll& c, std::ostream* out)
     *out << c.name;
 }
 
+// Where the user's own drum roll lies: beside the settings file, whose
+// folder differs by system.
+QString UserDrumRoll()
+{
+    const QFileInfo settings(QString::fromStdString(SettingsFilePath()));
+    QDir().mkpath(settings.absolutePath());
+    return settings.absolutePath() + QStringLiteral("/tirilo.wav");
+}
+
 class UnplayableDrumRollAtTheAlarm : public WindowTest,
                                      public ::testing::WithParamInterface<BadRoll>
 {
@@ -95,7 +105,7 @@ class DrumRollBoxAtTheTimersTick : public UnplayableDrumRollAtTheAlarm
 TEST_F(DrumRollBoxAtTheTimersTick, LeavesTheClockRunningWhileItIsOpen)
 {
     // A folder where the user's drum roll would lie.
-    ASSERT_TRUE(QDir().mkpath(config.filePath(QStringLiteral("tirilo.wav"))));
+    ASSERT_TRUE(QDir().mkpath(UserDrumRoll()));
     WritePlannedAlarm("");
     at(10, 3, 27);
     TUhrFormular& w = create();
@@ -118,7 +128,7 @@ TEST_F(DrumRollBoxAtTheTimersTick, LeavesTheClockRunningWhileItIsOpen)
 TEST_P(UnplayableDrumRollAtTheAlarm, IsReportedWhileTheChordsRingAndTheRunEnds)
 {
     // The user's own drum roll lies beside the settings.
-    ASSERT_NO_FATAL_FAILURE(GetParam().put(config.filePath(QStringLiteral("tirilo.wav"))));
+    ASSERT_NO_FATAL_FAILURE(GetParam().put(UserDrumRoll()));
     TUhrFormular& w = fired();
 
     ASSERT_EQ(messages.boxes.size(), 1u);

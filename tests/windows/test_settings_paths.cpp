@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -35,7 +36,11 @@ TEST_P(SettingsPaths, AreReadBackWrittenAndKeepEveryByte)
     ASSERT_TRUE(dir.isValid());
     const QString appData = dir.filePath(c.folder);
     ASSERT_TRUE(QDir().mkpath(appData + QStringLiteral("/Tirilo"))) << c.what;
-    qputenv("APPDATA", appData.toUtf8());
+    // Wide, as the session sets it: a narrow putenv would pass the name
+    // through the ANSI code page and lose what lies outside it.
+    ASSERT_EQ(_wputenv_s(L"APPDATA", reinterpret_cast<const wchar_t*>(
+                                         appData.utf16())),
+              0);
     const std::string path = SettingsFilePath();
     EXPECT_EQ(QString::fromStdString(path), appData + QStringLiteral("/Tirilo/tirilo.ini"))
         << c.what;
@@ -64,7 +69,7 @@ TEST_P(SettingsPaths, AreReadBackWrittenAndKeepEveryByte)
     if (c.fileBefore.find('\x1a') != std::string::npos) {
         EXPECT_TRUE(bytes.contains('\x1a')) << c.what;
     }
-    qunsetenv("APPDATA");
+    _wputenv_s(L"APPDATA", L"");
 }
 
 const std::string plain = "[Einstellungen]\r\nWert=1\r\nDanach=2\r\n";
