@@ -38,9 +38,7 @@ TEST_P(SettingsPaths, AreReadBackWrittenAndKeepEveryByte)
     ASSERT_TRUE(QDir().mkpath(appData + QStringLiteral("/Tirilo"))) << c.what;
     // Wide, as the session sets it: a narrow putenv would pass the name
     // through the ANSI code page and lose what lies outside it.
-    ASSERT_EQ(_wputenv_s(L"APPDATA", reinterpret_cast<const wchar_t*>(
-                                         appData.utf16())),
-              0);
+    ASSERT_EQ(_wputenv_s(L"APPDATA", reinterpret_cast<const wchar_t*>(appData.utf16())), 0);
     const std::string path = SettingsFilePath();
     EXPECT_EQ(QString::fromStdString(path), appData + QStringLiteral("/Tirilo/tirilo.ini"))
         << c.what;
