@@ -150,10 +150,11 @@ fires() {
         return 1
     }
 }
-# Open: under Wine the pointer lands 32 pixels below the stop button and
-# the window stays behind the focused Notepad; the alarm itself fires (the
-# pointer is held and the drum roll heard). The stop click below depends on
-# the pointer's place.
+# Open: under Wine the pointer is found on the clear button, where it goes
+# when an alarm ends, and the window is drawn in front of the focused
+# Notepad without being made active; the alarm itself fires (the pointer is
+# held and the drum roll heard). The stop click below depends on the
+# pointer's place.
 known_open "the alarm fires and puts the pointer on the stop button" fires
 in_front() {
     local active
