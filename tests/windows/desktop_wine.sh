@@ -144,9 +144,17 @@ heard_from=$(stat -c %s "$work/rec.raw" 2>/dev/null || echo 0)
 
 fires() {
     local seconds=$(($(date -d "$(sed 's/^\(..\)\.\(..\)\.\(....\)/\3-\2-\1/' <<<"$alarm_at")" +%s) - $(date +%s) + 30))
-    wait_for "$seconds" pointer_on SpeedButton1 || {
+    # Where the window is at each look: the window manager may still move
+    # it after it was first read.
+    on_stop_button() {
+        client_origin "$main" && echo "$(pointer) $(at SpeedButton1)" >>"$work/pointer.log" &&
+            pointer_on SpeedButton1
+    }
+    wait_for "$seconds" on_stop_button || {
         client_origin "$main"
-        say "the pointer at $(pointer), the stop button at $(at SpeedButton1)"
+        say "the pointer at $(pointer), the stop button at $(at SpeedButton1); seen meanwhile:"
+        uniq -c "$work/pointer.log" | sed 's/^/    pointer, stop button: /'
+
         return 1
     }
 }
