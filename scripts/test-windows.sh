@@ -128,6 +128,7 @@ check "ui_tests under Wine" unit_tests ui_tests --gtest_filter='-WindowTest.*Tex
 
 # The local time's test wants a zone with summer time.
 TZ=Europe/Berlin check "windows_platform_tests under Wine" unit_tests windows_platform_tests
+check "wall_clock_timer_tests under Wine" unit_tests wall_clock_timer_tests
 
 # ---------------------------------------------------------------- installer
 setup=$(ls "$build"/tirilo-*-win64-setup.exe | head -n1)

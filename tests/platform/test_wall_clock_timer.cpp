@@ -1,6 +1,7 @@
 // The timer aimed at an instant of the wall clock: it fires at that instant
 // and not before, at once for an instant passed, not at all once disarmed;
-// and it tells of a new time zone, whichever way the zone file is replaced.
+// and it tells of a new time zone, whichever way the zone file is replaced
+// (Linux), or of a set clock from the broadcast every program gets (Windows).
 
 #include <WallClockTimer.h>
 
@@ -15,6 +16,10 @@
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -115,6 +120,27 @@ TEST(WallClockTimer, TellsOfANewTimeZone)
     QTest::qWait(300);
     EXPECT_EQ(r.clockChanged, 0);
     EXPECT_EQ(r.expired, 0);
+}
+#endif
+
+#ifdef _WIN32
+// What Windows sends every top-level window when the clock or the zone was
+// set: the timer says so and drops its aim, and the owner aims anew.
+TEST(WallClockTimerWin, HearsOfASetClockAndDropsItsAim)
+{
+    Recorded r;
+    auto timer = Recording(r);
+    timer->ArmAt(platform::WallClockNowMs() + 800);
+    ASSERT_NE(::SendMessageTimeoutW(HWND_BROADCAST, WM_TIMECHANGE, 0, 0, SMTO_ABORTIFHUNG, 5000,
+                                    nullptr),
+              0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return r.clockChanged > 0; }, 5000));
+    QTest::qWait(1500);
+    EXPECT_EQ(r.expired, 0);
+    EXPECT_EQ(r.clockChanged, 1);
+
+    timer->ArmAt(platform::WallClockNowMs() + 200);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return r.expired > 0; }, 5000));
 }
 #endif
 
