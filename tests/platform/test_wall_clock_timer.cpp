@@ -131,9 +131,9 @@ TEST(WallClockTimerWin, HearsOfASetClockAndDropsItsAim)
     Recorded r;
     auto timer = Recording(r);
     timer->ArmAt(platform::WallClockNowMs() + 800);
-    ASSERT_NE(::SendMessageTimeoutW(HWND_BROADCAST, WM_TIMECHANGE, 0, 0, SMTO_ABORTIFHUNG, 5000,
-                                    nullptr),
-              0);
+    ASSERT_NE(
+        ::SendMessageTimeoutW(HWND_BROADCAST, WM_TIMECHANGE, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr),
+        0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return r.clockChanged > 0; }, 5000));
     QTest::qWait(1500);
     EXPECT_EQ(r.expired, 0);
